@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project needs, skipping those already present.
+# Sourced by run.sh and test.sh; usage: install_deps [extra packages...]
+set -euo pipefail
+
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang
+  xvfb evilwm xdotool imagemagick x11-utils sox libx11-dev libxfixes-dev)
+
+missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+
+install_deps() {
+  local missing
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: missing packages: $missing" >&2
+    echo "       run as root, or install them with: sudo apt-get install $missing" >&2
+    return 1
+  fi
+  echo "installing: $missing" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >&2
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing >&2
+}

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The one test command: installs what is missing, builds with warnings as
+# errors, runs the unit tests, the end-to-end tests, the unit tests again under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
+# ThreadSanitizer, each benchmark briefly and the fuzz targets for a bounded
+# time. Ends with one line "N passed, N failed"; exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+install_deps "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
+
+JOBS=$(nproc)
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+passed=0
+failed=0
+
+stage() { printf '\n=== %s\n' "$*"; }
+
+record() {  # record PASSED FAILED
+    passed=$((passed + $1))
+    failed=$((failed + $2))
+}
+
+configure_and_build() {  # configure_and_build DIR [cmake options...] -- [targets...]
+    local dir=$1
+    shift
+    local options=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    targets=("$@")
+    cmake -S . -B "$dir" -G Ninja -DINTRO_WERROR=ON "${options[@]}" >"$dir.configure.log" 2>&1 ||
+        { cat "$dir.configure.log"; return 1; }
+    if [ ${#targets[@]} -gt 0 ]; then
+        cmake --build "$dir" -j "$JOBS" --target "${targets[@]}"
+    else
+        cmake --build "$dir" -j "$JOBS"
+    fi
+}
+
+run_ctest() {  # run_ctest DIR LABEL [ctest options...]
+    local dir=$1 label=$2
+    shift 2
+    local log="$dir/ctest-$label.log"
+    (cd "$dir" && ctest -L "^$label\$" --output-on-failure "$@") 2>&1 | tee "$log"
+    local summary total failures
+    summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
+    if [ -z "$summary" ]; then
+        grep -q 'No tests were found' "$log" && return 0
+        record 0 1
+        return
+    fi
+    failures=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
+    record $((total - failures)) "$failures"
+}
+
+mkdir -p build
+
+stage "build (warnings as errors)"
+if configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+    stage "unit tests"
+    run_ctest build/test unit -j "$JOBS"
+    stage "end-to-end tests"
+    run_ctest build/test e2e
+    stage "benchmarks (brief runs)"
+    for bench in build/test/bench/bench_*; do
+        [ -x "$bench" ] || continue
+        if "$bench" --benchmark_min_time=0.01 >"$bench.log" 2>&1; then
+            echo "ok   $(basename "$bench")"
+            record 1 0
+        else
+            cat "$bench.log"
+            echo "FAIL $(basename "$bench")"
+            record 0 1
+        fi
+    done
+else
+    echo "FAIL: build"
+    record 0 1
+fi
+
+stage "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+if configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undefined \
+    -DINTRO_BENCH=OFF; then
+    run_ctest build/asan unit -j "$JOBS"
+else
+    echo "FAIL: sanitizer build"
+    record 0 1
+fi
+
+if ls tests/*/*_thread_test.cpp >/dev/null 2>&1; then
+    stage "threaded tests under ThreadSanitizer"
+    if configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_SANITIZE=thread \
+        -DINTRO_BENCH=OFF -- test_threads; then
+        run_ctest build/tsan threads
+    else
+        echo "FAIL: thread sanitizer build"
+        record 0 1
+    fi
+fi
+
+if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
+    stage "fuzz targets (${FUZZ_SECONDS} s each)"
+    if CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DINTRO_FUZZ=ON -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF; then
+        for target in build/fuzz/fuzz/fuzz_*; do
+            [ -x "$target" ] || continue
+            name=$(basename "$target")
+            corpus="build/fuzz/corpus-$name"
+            mkdir -p "$corpus"
+            seeds=("build/fuzz/fuzz/seeds-$name")
+            [ -d "${seeds[0]}" ] || seeds=()
+            if "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" \
+                "${seeds[@]}" >"$target.log" 2>&1; then
+                echo "ok   $name: $(grep -E 'stat::number_of_executed_units' "$target.log")"
+                record 1 0
+            else
+                tail -n 40 "$target.log"
+                echo "FAIL $name"
+                record 0 1
+            fi
+        done
+    else
+        echo "FAIL: fuzz build"
+        record 0 1
+    fi
+fi
+
+echo
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,9 @@
+// Program entry: the driver on the SDL2 platform layers. Takes no arguments.
+#include "driver/intro.h"
+#include "platform/clock.h"
+#include "platform/sdl_video_device.h"
+
+int main() {
+    const IntroPlatform platform{sdlVideoDevice(), readClockMilliseconds};
+    return runIntro(platform);
+}

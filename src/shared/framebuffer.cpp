@@ -1,0 +1,4 @@
+// Owns the single Framebuffer instance.
+#include "shared/framebuffer.h"
+
+Framebuffer framebuffer;

@@ -1,0 +1,96 @@
+# Shared pieces of the end-to-end tests: a private Xvfb with a window manager,
+# starting intro, screenshots and pixels. Sourced by the *_e2e.sh scripts.
+set -euo pipefail
+
+: "${BUILD_DIR:?set by CTest}"
+: "${X11PROBE:?set by CTest}"
+WORK=$(mktemp -d)
+XVFB_PID=""
+WM_PID=""
+INTRO_PID=""
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cleanup() {
+    [ -n "$INTRO_PID" ] && kill -9 "$INTRO_PID" 2>/dev/null
+    # TERM lets Xvfb remove its lock file and socket for the next run.
+    for pid in $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Starts Xvfb on a free display (WIDTHxHEIGHT) and a minimal window manager,
+# trying again on another display when either does not come up.
+start_x() {
+    local attempt
+    for attempt in 1 2 3; do
+        try_start_x "${1:-1280x768}" && return 0
+        echo "X start attempt $attempt failed: $(cat "$WORK/xvfb.log" "$WORK/wm.log" 2>/dev/null)" >&2
+        kill "$WM_PID" "$XVFB_PID" 2>/dev/null
+        wait 2>/dev/null
+    done
+    fail "Xvfb with a window manager did not start"
+}
+
+try_start_x() {
+    local size=$1
+    : >"$WORK/display"
+    exec 3>"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+    [ -s "$WORK/display" ] || return 1
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    evilwm -fn fixed >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts intro in directory $1 (where floop.xm would be) with the dummy audio driver.
+start_intro() {
+    local dir=$1
+    (cd "$dir" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+        exec "$BUILD_DIR/intro" >"$WORK/stdout" 2>"$WORK/stderr") &
+    INTRO_PID=$!
+}
+
+intro_window() {
+    timeout 10 xdotool search --sync --name '^Tarvex2001 invitation intro by Orlith$' | head -n1
+}
+
+screenshot() { import -window root "$1"; }
+
+# Prints the pixel at x,y of a PNG as "r,g,b".
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n1 |
+        sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+is_black() { [ "$(pixel "$@")" = "0,0,0" ]; }
+
+# Waits until the screen centre shows something other than black.
+wait_for_picture() {
+    for _ in $(seq 100); do
+        screenshot "$WORK/wait.png"
+        is_black "$WORK/wait.png" "$1" "$2" || return 0
+        sleep 0.1
+    done
+    fail "no picture appeared at $1,$2"
+}
+
+# Waits for intro to end and sets INTRO_STATUS to its exit status.
+wait_intro_exit() {
+    timeout 10 tail --pid="$INTRO_PID" -f /dev/null || fail "intro did not exit"
+    INTRO_STATUS=0
+    wait "$INTRO_PID" || INTRO_STATUS=$?
+    INTRO_PID=""
+}
