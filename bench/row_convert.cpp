@@ -14,7 +14,8 @@ constexpr size_t FRAME_BYTES = PIXEL_COUNT * 4;
 
 std::vector<uint32_t> testFrame() {
     std::vector<uint32_t> frame(PIXEL_COUNT);
-    for (int i = 0; i < PIXEL_COUNT; ++i) frame[i] = (i * 2654435761u) & 0x00FFFFFF;
+    for (int i = 0; i < PIXEL_COUNT; ++i)
+        frame[i] = (i * 2654435761u) & 0x00FFFFFF;
     return frame;
 }
 
@@ -35,8 +36,8 @@ void BM_ConvertFrame(benchmark::State& state, RowConverter converter) {
     std::vector<uint8_t> destination(FRAME_BYTES);
     for (auto _ : state) {
         for (int row = 0; row < SCREEN_HEIGHT; ++row) {
-            converter(source.data() + row * SCREEN_WIDTH, destination.data() + row * SCREEN_WIDTH * 4,
-                      SCREEN_WIDTH);
+            converter(source.data() + row * SCREEN_WIDTH,
+                      destination.data() + row * SCREEN_WIDTH * 4, SCREEN_WIDTH);
         }
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();

@@ -50,12 +50,15 @@ bool createFlipChain(const VideoDevice& device) {
 
 void pumpWindowEvents(const VideoDevice& device) {
     WindowEvent event;
-    while (device.pollEvent(&event)) windowProc(event);
+    while (device.pollEvent(&event))
+        windowProc(event);
 }
 
 }  // namespace
 
-void useVideoDevice(const VideoDevice* device) { displayState.device = device; }
+void useVideoDevice(const VideoDevice* device) {
+    displayState.device = device;
+}
 
 int32_t openDisplay(const char* title, int32_t width, int32_t height) {
     displayState.width = width;
@@ -78,7 +81,8 @@ int32_t openDisplay(const char* title, int32_t width, int32_t height) {
     if (!format.isRgb) return fail("the video mode is not an RGB mode");
     displayState.rowConverter =
         selectRowConverter(format.bitCount, format.redMask, format.greenMask, format.blueMask);
-    if (displayState.rowConverter == nullptr) return fail("the video mode's pixel layout is not supported");
+    if (displayState.rowConverter == nullptr)
+        return fail("the video mode's pixel layout is not supported");
     return 1;
 }
 
@@ -120,7 +124,8 @@ int32_t presentFrame(const uint32_t* pixels) {
 }
 
 void closeDisplay() {
-    if (displayState.device != nullptr && (displayState.windowOpen || displayState.primaryCreated)) {
+    if (displayState.device != nullptr &&
+        (displayState.windowOpen || displayState.primaryCreated)) {
         displayState.device->closeWindow();
     }
     displayState.windowOpen = false;

@@ -9,14 +9,14 @@
 #include "platform/video_device.h"
 
 struct DisplayState {
-    int32_t width;                // requested mode size in pixels, stored by openDisplay
+    int32_t width;  // requested mode size in pixels, stored by openDisplay
     int32_t height;
-    const VideoDevice* device;    // chosen with useVideoDevice before opening
-    bool windowOpen;              // the device's window exists (closeDisplay removes it)
-    bool primaryCreated;          // a primary surface exists (closeDisplay releases it)
-    int32_t isActive;             // last activation state; 0 until the window is shown
-    RowConverter rowConverter;    // chosen at open; nullptr: no usable format
-    const char* failure;          // which step of openDisplay failed, for the message
+    const VideoDevice* device;  // chosen with useVideoDevice before opening
+    bool windowOpen;            // the device's window exists (closeDisplay removes it)
+    bool primaryCreated;        // a primary surface exists (closeDisplay releases it)
+    int32_t isActive;           // last activation state; 0 until the window is shown
+    RowConverter rowConverter;  // chosen at open; nullptr: no usable format
+    const char* failure;        // which step of openDisplay failed, for the message
 };
 
 extern DisplayState displayState;

@@ -1,16 +1,17 @@
 // The eight row converters and the table that picks one from a pixel format.
-// Each is one branch-free pass; memcpy stores keep unaligned destinations legal
-// and compile to plain moves.
+// Each is one branch-free pass over the row. The 16- and 32-bit layouts work on
+// four or eight pixels at a time with SSE2 (part of every x86-64 processor) and
+// finish the row pixel by pixel; memcpy stores keep unaligned rows legal.
 #include "display/row_convert.h"
 
 #include <cstring>
 
-namespace {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
 
-inline void store16(uint8_t* destination, uint32_t value) {
-    const uint16_t word = static_cast<uint16_t>(value);
-    std::memcpy(destination, &word, sizeof word);
-}
+namespace {
 
 inline uint32_t exchangeRedBlue(uint32_t p) {
     return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
@@ -24,6 +25,157 @@ inline uint32_t pack555(uint32_t p) {
     return ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F);
 }
 
+// The same fields taken from the other ends of the pixel: blue moves up, red down.
+inline uint32_t pack565Bgr(uint32_t p) {
+    return ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x001F);
+}
+
+inline uint32_t pack555Bgr(uint32_t p) {
+    return ((p << 7) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 19) & 0x001F);
+}
+
+// 0x00RRGGBB becomes 0x00BBGGRR, whose low three bytes run R, G, B in memory.
+inline uint32_t reverseChannels(uint32_t p) {
+    return __builtin_bswap32(p) >> 8;
+}
+
+inline void store16(uint8_t* destination, uint32_t value) {
+    const uint16_t word = static_cast<uint16_t>(value);
+    std::memcpy(destination, &word, sizeof word);
+}
+
+inline void store32(uint8_t* destination, uint32_t value) {
+    std::memcpy(destination, &value, sizeof value);
+}
+
+#if defined(__SSE2__)
+
+inline __m128i mask(uint32_t bits) {
+    return _mm_set1_epi32(static_cast<int>(bits));
+}
+
+inline __m128i exchangeRedBlue4(__m128i p) {
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, mask(0xFF)), 16),
+                                     _mm_and_si128(p, mask(0xFF00))),
+                        _mm_and_si128(_mm_srli_epi32(p, 16), mask(0xFF)));
+}
+
+inline __m128i pack565x4(__m128i p) {
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 8), mask(0xF800)),
+                                     _mm_and_si128(_mm_srli_epi32(p, 5), mask(0x07E0))),
+                        _mm_and_si128(_mm_srli_epi32(p, 3), mask(0x001F)));
+}
+
+inline __m128i pack555x4(__m128i p) {
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 9), mask(0x7C00)),
+                                     _mm_and_si128(_mm_srli_epi32(p, 6), mask(0x03E0))),
+                        _mm_and_si128(_mm_srli_epi32(p, 3), mask(0x001F)));
+}
+
+inline __m128i pack565Bgr4(__m128i p) {
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_epi32(p, 8), mask(0xF800)),
+                                     _mm_and_si128(_mm_srli_epi32(p, 5), mask(0x07E0))),
+                        _mm_and_si128(_mm_srli_epi32(p, 19), mask(0x001F)));
+}
+
+inline __m128i pack555Bgr4(__m128i p) {
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_epi32(p, 7), mask(0x7C00)),
+                                     _mm_and_si128(_mm_srli_epi32(p, 6), mask(0x03E0))),
+                        _mm_and_si128(_mm_srli_epi32(p, 19), mask(0x001F)));
+}
+
+// Eight 32-bit lanes holding 16-bit values become eight 16-bit words. The
+// sign extension makes the saturating pack exact for values up to 0xFFFF.
+inline __m128i narrowTo16(__m128i low, __m128i high) {
+    low = _mm_srai_epi32(_mm_slli_epi32(low, 16), 16);
+    high = _mm_srai_epi32(_mm_slli_epi32(high, 16), 16);
+    return _mm_packs_epi32(low, high);
+}
+
+inline __m128i load4(const uint32_t* source) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+}
+
+template <uint32_t (*PACK)(uint32_t), __m128i (*PACK4)(__m128i)>
+void packRow16(const uint32_t* source, uint8_t* destination, uint32_t count) {
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i words = narrowTo16(PACK4(load4(source + i)), PACK4(load4(source + i + 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * static_cast<size_t>(i)),
+                         words);
+    }
+    for (; i < count; ++i)
+        store16(destination + 2 * static_cast<size_t>(i), PACK(source[i]));
+}
+
+#else
+
+template <uint32_t (*PACK)(uint32_t), int>
+void packRow16(const uint32_t* source, uint8_t* destination, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        store16(destination + 2 * static_cast<size_t>(i), PACK(source[i]));
+}
+
+#endif
+
+// Four pixels become three little-endian words whose bytes run B, G, R, B, G,
+// R, ...: the low 24 bits of each 0x00RRGGBB pixel, back to back.
+inline void packFour24(const uint32_t p[4], uint8_t* destination) {
+    store32(destination, (p[0] & 0xFFFFFF) | (p[1] << 24));
+    store32(destination + 4, ((p[1] >> 8) & 0xFFFF) | (p[2] << 16));
+    store32(destination + 8, ((p[2] >> 16) & 0xFF) | (p[3] << 8));
+}
+
+inline void packOne24(uint32_t p, uint8_t* destination) {
+    destination[0] = static_cast<uint8_t>(p);
+    destination[1] = static_cast<uint8_t>(p >> 8);
+    destination[2] = static_cast<uint8_t>(p >> 16);
+}
+
+#if defined(__SSE2__)
+
+// With SSSE3 one byte shuffle both orders and packs four pixels. Processors
+// without it (rare among x86-64 machines) pack pixel by pixel.
+const bool HAS_SSSE3 = __builtin_cpu_supports("ssse3");
+
+// Byte selectors for the shuffle: the three colour bytes of each pixel in
+// memory order, then four bytes that the next store overwrites.
+const __m128i RGB_BYTES = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+const __m128i BGR_BYTES = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+
+__attribute__((target("ssse3"))) uint32_t shuffleRow24(const uint32_t* source, uint8_t* destination,
+                                                       uint32_t count, __m128i selectors) {
+    uint32_t i = 0;
+    // Each store writes 16 bytes of which 12 are pixels; stop while the other
+    // four still fall inside the row.
+    for (; i + 8 <= count; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 3 * static_cast<size_t>(i)),
+                         _mm_shuffle_epi8(load4(source + i), selectors));
+    }
+    return i;
+}
+
+#endif
+
+template <uint32_t (*ORDER)(uint32_t), bool REVERSED>
+void packRow24(const uint32_t* source, uint8_t* destination, uint32_t count) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    if (HAS_SSSE3) i = shuffleRow24(source, destination, count, REVERSED ? BGR_BYTES : RGB_BYTES);
+#endif
+    for (; i + 4 <= count; i += 4) {
+        const uint32_t four[4] = {ORDER(source[i]), ORDER(source[i + 1]), ORDER(source[i + 2]),
+                                  ORDER(source[i + 3])};
+        packFour24(four, destination + 3 * static_cast<size_t>(i));
+    }
+    for (; i < count; ++i)
+        packOne24(ORDER(source[i]), destination + 3 * static_cast<size_t>(i));
+}
+
+inline uint32_t keepOrder(uint32_t p) {
+    return p;
+}
+
 }  // namespace
 
 void copyRow32(const uint32_t* source, uint8_t* destination, uint32_t count) {
@@ -31,51 +183,48 @@ void copyRow32(const uint32_t* source, uint8_t* destination, uint32_t count) {
 }
 
 void swapRow32(const uint32_t* source, uint8_t* destination, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t word = exchangeRedBlue(source[i]);
-        std::memcpy(destination + 4 * static_cast<size_t>(i), &word, 4);
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * static_cast<size_t>(i)),
+                         exchangeRedBlue4(load4(source + i)));
     }
+#endif
+    for (; i < count; ++i)
+        store32(destination + 4 * static_cast<size_t>(i), exchangeRedBlue(source[i]));
 }
 
+#if defined(__SSE2__)
+#define VECTOR(f) f
+#else
+#define VECTOR(f) 0
+#endif
+
 void packRow24Rgb(const uint32_t* source, uint8_t* destination, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t p = source[i];
-        destination[0] = static_cast<uint8_t>(p);
-        destination[1] = static_cast<uint8_t>(p >> 8);
-        destination[2] = static_cast<uint8_t>(p >> 16);
-        destination += 3;
-    }
+    packRow24<keepOrder, false>(source, destination, count);
 }
 
 void packRow24Bgr(const uint32_t* source, uint8_t* destination, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t p = source[i];
-        destination[0] = static_cast<uint8_t>(p >> 16);
-        destination[1] = static_cast<uint8_t>(p >> 8);
-        destination[2] = static_cast<uint8_t>(p);
-        destination += 3;
-    }
+    packRow24<reverseChannels, true>(source, destination, count);
 }
 
 void packRow565Rgb(const uint32_t* source, uint8_t* destination, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) store16(destination + 2 * static_cast<size_t>(i), pack565(source[i]));
+    packRow16<pack565, VECTOR(pack565x4)>(source, destination, count);
 }
 
 void packRow565Bgr(const uint32_t* source, uint8_t* destination, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        store16(destination + 2 * static_cast<size_t>(i), pack565(exchangeRedBlue(source[i])));
-    }
+    packRow16<pack565Bgr, VECTOR(pack565Bgr4)>(source, destination, count);
 }
 
 void packRow555Rgb(const uint32_t* source, uint8_t* destination, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) store16(destination + 2 * static_cast<size_t>(i), pack555(source[i]));
+    packRow16<pack555, VECTOR(pack555x4)>(source, destination, count);
 }
 
 void packRow555Bgr(const uint32_t* source, uint8_t* destination, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        store16(destination + 2 * static_cast<size_t>(i), pack555(exchangeRedBlue(source[i])));
-    }
+    packRow16<pack555Bgr, VECTOR(pack555Bgr4)>(source, destination, count);
 }
+
+#undef VECTOR
 
 namespace {
 

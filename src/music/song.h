@@ -42,9 +42,9 @@ struct Sample {
 };
 
 struct Instrument {
-    int32_t sampleCount;                        // samples the file gives, 0..16
-    Sample* samples[MAX_INSTRUMENT_SAMPLES];    // slots past sampleCount point at emptySample
-    uint8_t sampleMap[NOTE_COUNT];              // sample number per note; 16 or more: emptySample
+    int32_t sampleCount;                      // samples the file gives, 0..16
+    Sample* samples[MAX_INSTRUMENT_SAMPLES];  // slots past sampleCount point at emptySample
+    uint8_t sampleMap[NOTE_COUNT];            // sample number per note; 16 or more: emptySample
     EnvelopePoint volumeEnvelope[MAX_ENVELOPE_POINTS];
     EnvelopePoint panningEnvelope[MAX_ENVELOPE_POINTS];
     uint8_t volumePointCount;
@@ -55,13 +55,13 @@ struct Instrument {
     uint8_t panningSustain;
     uint8_t panningLoopStart;
     uint8_t panningLoopEnd;
-    uint8_t volumeType;   // ENVELOPE_* bits; 0 when fewer than 2 points
+    uint8_t volumeType;  // ENVELOPE_* bits; 0 when fewer than 2 points
     uint8_t panningType;
     uint8_t vibratoType;  // auto-vibrato waveform
     uint8_t vibratoSweep;
     uint8_t vibratoDepth;
     uint8_t vibratoRate;
-    uint16_t fadeout;     // twice the file's value, doubled in 16 bits
+    uint16_t fadeout;  // twice the file's value, doubled in 16 bits
 };
 
 struct Pattern {
@@ -79,20 +79,20 @@ using SampleHook = void (*)(void* destination, int32_t byteCount, int32_t bits,
 
 struct Song {
     // Loaded data.
-    Pattern* patterns;          // patternCount patterns, by pattern number
-    Instrument* instruments;    // instrumentCount instruments, by number minus one
+    Pattern* patterns;        // patternCount patterns, by pattern number
+    Instrument* instruments;  // instrumentCount instruments, by number minus one
     // Block fill timing.
     int32_t samplesLeftInTick;  // output frames before the next tick
     int32_t samplesPerTick;     // output frames per tick (setTempo)
     // Header.
-    int16_t songLength;         // order table entries in use
-    int16_t restartPosition;    // order position after the last entry
-    int16_t channelCount;       // tracks in every pattern, 1..32
-    int32_t usedPatternCount;   // highest pattern number in the order table plus one
-    int32_t patternCount;       // max(file's pattern count, usedPatternCount)
+    int16_t songLength;        // order table entries in use
+    int16_t restartPosition;   // order position after the last entry
+    int16_t channelCount;      // tracks in every pattern, 1..32
+    int32_t usedPatternCount;  // highest pattern number in the order table plus one
+    int32_t patternCount;      // max(file's pattern count, usedPatternCount)
     int16_t instrumentCount;
-    uint16_t flags;             // bit 0: linear frequency table, else Amiga
-    int16_t defaultSpeed;       // ticks per row at the start
+    uint16_t flags;        // bit 0: linear frequency table, else Amiga
+    int16_t defaultSpeed;  // ticks per row at the start
     int16_t defaultBpm;
     uint8_t orderTable[ORDER_TABLE_SIZE];
     uint8_t initialGlobalVolume;  // 64

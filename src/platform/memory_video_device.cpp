@@ -51,7 +51,9 @@ bool getPixelFormat(PixelFormat* format) {
     return true;
 }
 
-void restore() { ++memoryVideo.restores; }
+void restore() {
+    ++memoryVideo.restores;
+}
 
 bool lockBackBuffer(LockedSurface* surface) {
     if (memoryVideo.config.failLock) return false;
@@ -61,7 +63,9 @@ bool lockBackBuffer(LockedSurface* surface) {
     return true;
 }
 
-void unlockBackBuffer() { ++memoryVideo.unlocks; }
+void unlockBackBuffer() {
+    ++memoryVideo.unlocks;
+}
 
 void flip() {
     ++memoryVideo.flips;
@@ -81,13 +85,17 @@ bool pollEvent(WindowEvent* event) {
     return true;
 }
 
-void closeWindow() { memoryVideo.windowOpen = false; }
+void closeWindow() {
+    memoryVideo.windowOpen = false;
+}
 
-const char* lastError() { return "in-memory device configured to fail"; }
+const char* lastError() {
+    return "in-memory device configured to fail";
+}
 
 const VideoDevice MEMORY_VIDEO_DEVICE = {
-    openWindow, setMode,  createPrimary, attachBackBuffer, getPixelFormat, restore,
-    lockBackBuffer, unlockBackBuffer, flip, pollEvent, closeWindow, lastError,
+    openWindow,     setMode,          createPrimary, attachBackBuffer, getPixelFormat, restore,
+    lockBackBuffer, unlockBackBuffer, flip,          pollEvent,        closeWindow,    lastError,
 };
 
 }  // namespace
@@ -97,4 +105,6 @@ void resetMemoryVideo() {
     memoryVideo.backBuffers = -1;
 }
 
-const VideoDevice* memoryVideoDevice() { return &MEMORY_VIDEO_DEVICE; }
+const VideoDevice* memoryVideoDevice() {
+    return &MEMORY_VIDEO_DEVICE;
+}

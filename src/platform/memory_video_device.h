@@ -22,13 +22,13 @@ struct MemoryVideoConfig {
     PixelFormat format32{true, 32, 0xFF0000, 0x00FF00, 0x0000FF};
     PixelFormat format24{true, 24, 0xFF0000, 0x00FF00, 0x0000FF};
     PixelFormat format16{true, 16, 0xF800, 0x07E0, 0x001F};
-    int32_t pitchBytes = 0;        // 0: width x bytes per pixel
-    int32_t maxBackBuffers = 2;    // flip chains with more back buffers are refused
+    int32_t pitchBytes = 0;      // 0: width x bytes per pixel
+    int32_t maxBackBuffers = 2;  // flip chains with more back buffers are refused
     bool failOpenWindow = false;
     bool failAttachBackBuffer = false;
     bool failPixelFormat = false;
     bool failLock = false;
-    size_t maxRecordedFrames = 16; // frames kept in memoryVideo.presented
+    size_t maxRecordedFrames = 16;  // frames kept in memoryVideo.presented
     // By default the window is shown (activated) at the first poll.
     std::vector<ScriptedEvent> events{{0, {WindowEventType::Activation, 1}}};
 };
@@ -38,7 +38,7 @@ struct MemoryVideoState {
     // What the display asked for.
     bool windowOpen;
     int32_t width, height, bitsPerPixel;
-    int32_t backBuffers;          // of the primary created last; -1 before
+    int32_t backBuffers;  // of the primary created last; -1 before
     // What happened since reset.
     int32_t locks, unlocks, flips, restores, polls;
     std::vector<uint8_t> surface;                 // the back buffer, pitch x height bytes

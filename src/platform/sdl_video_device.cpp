@@ -46,8 +46,8 @@ bool openWindow(const char* title) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
-                                  480, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                  SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (sdl.window == nullptr) {
         setError("window");
         return false;
@@ -80,9 +80,12 @@ bool setMode(int width, int height, int bitsPerPixel) {
 
 Uint32 textureFormatFor(int bitsPerPixel) {
     switch (bitsPerPixel) {
-        case 32: return SDL_PIXELFORMAT_RGB888;  // 0x00RRGGBB words
-        case 24: return SDL_PIXELFORMAT_BGR24;   // bytes B, G, R: masks 0xFF0000, 0xFF00, 0xFF
-        default: return SDL_PIXELFORMAT_RGB565;
+        case 32:
+            return SDL_PIXELFORMAT_RGB888;  // 0x00RRGGBB words
+        case 24:
+            return SDL_PIXELFORMAT_BGR24;  // bytes B, G, R: masks 0xFF0000, 0xFF00, 0xFF
+        default:
+            return SDL_PIXELFORMAT_RGB565;
     }
 }
 
@@ -99,7 +102,9 @@ bool createPrimary(int backBufferCount) {
     return true;
 }
 
-bool attachBackBuffer() { return sdl.texture != nullptr && sdl.hasFlipChain; }
+bool attachBackBuffer() {
+    return sdl.texture != nullptr && sdl.hasFlipChain;
+}
 
 bool getPixelFormat(PixelFormat* format) {
     int bits = 0;
@@ -125,7 +130,9 @@ bool lockBackBuffer(LockedSurface* surface) {
     return true;
 }
 
-void unlockBackBuffer() { SDL_UnlockTexture(sdl.texture); }
+void unlockBackBuffer() {
+    SDL_UnlockTexture(sdl.texture);
+}
 
 void flip() {
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
@@ -187,13 +194,17 @@ void closeWindow() {
     sdl = SdlVideo{};
 }
 
-const char* lastError() { return sdl.error; }
+const char* lastError() {
+    return sdl.error;
+}
 
 const VideoDevice SDL_VIDEO_DEVICE = {
-    openWindow, setMode,  createPrimary, attachBackBuffer, getPixelFormat, restore,
-    lockBackBuffer, unlockBackBuffer, flip, pollEvent, closeWindow, lastError,
+    openWindow,     setMode,          createPrimary, attachBackBuffer, getPixelFormat, restore,
+    lockBackBuffer, unlockBackBuffer, flip,          pollEvent,        closeWindow,    lastError,
 };
 
 }  // namespace
 
-const VideoDevice* sdlVideoDevice() { return &SDL_VIDEO_DEVICE; }
+const VideoDevice* sdlVideoDevice() {
+    return &SDL_VIDEO_DEVICE;
+}

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 struct PixelFormat {
-    bool isRgb;          // false for palette or other non-RGB layouts
-    uint32_t bitCount;   // 16, 24 or 32
+    bool isRgb;         // false for palette or other non-RGB layouts
+    uint32_t bitCount;  // 16, 24 or 32
     uint32_t redMask;
     uint32_t greenMask;
     uint32_t blueMask;

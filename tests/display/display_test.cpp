@@ -17,7 +17,8 @@ protected:
         displayState = DisplayState{};
         quitRequested = 0;
         useVideoDevice(memoryVideoDevice());
-        for (int i = 0; i < PIXEL_COUNT; ++i) pixels[i] = 0x00FFFFFF & (i * 2654435761u);
+        for (int i = 0; i < PIXEL_COUNT; ++i)
+            pixels[i] = 0x00FFFFFF & (i * 2654435761u);
     }
     void TearDown() override { closeDisplay(); }
 
@@ -98,11 +99,9 @@ TEST_F(DisplayTest, CloseRequestAndEscQuitOtherKeysDoNot) {
         int32_t quits;
     };
     const Case cases[] = {
-        {{WindowEventType::KeyDown, 'a'}, 0},
-        {{WindowEventType::KeyDown, 0x0D}, 0},
+        {{WindowEventType::KeyDown, 'a'}, 0},        {{WindowEventType::KeyDown, 0x0D}, 0},
         {{WindowEventType::KeyDown, 0x11B}, 1},  // only the low 8 bits name the key
-        {{WindowEventType::KeyDown, KEY_ESCAPE}, 1},
-        {{WindowEventType::CloseRequest, 0}, 1},
+        {{WindowEventType::KeyDown, KEY_ESCAPE}, 1}, {{WindowEventType::CloseRequest, 0}, 1},
     };
     for (const Case& c : cases) {
         quitRequested = 0;

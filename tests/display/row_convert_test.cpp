@@ -28,7 +28,8 @@ const Layout LAYOUTS[] = {
 uint32_t readPixel(const std::vector<uint8_t>& bytes, uint32_t bitCount, size_t i) {
     const size_t size = bitCount / 8;
     uint32_t value = 0;
-    for (size_t b = 0; b < size; ++b) value |= uint32_t{bytes[i * size + b]} << (8 * b);
+    for (size_t b = 0; b < size; ++b)
+        value |= uint32_t{bytes[i * size + b]} << (8 * b);
     return value;
 }
 
@@ -62,28 +63,31 @@ TEST(RowConvert, ColourCasesInEveryLayout) {
 }
 
 TEST(RowConvert, WritesExactlyCountPixelsAndKeepsEachSourcePixel) {
-    const uint32_t row[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    // Lengths around the widths converted together (4 and 8 pixels) and a full row.
+    std::vector<uint32_t> row(512);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = (i * 2654435761u) & 0x00FFFFFF;
     for (const Layout& layout : LAYOUTS) {
         const size_t size = layout.bitCount / 8;
-        std::vector<uint8_t> out(4 * 4, 0xEE);
-        layout.converter(row, out.data(), 0);
-        EXPECT_EQ(out, std::vector<uint8_t>(16, 0xEE)) << layout.name << " with count 0";
-        layout.converter(row, out.data(), 3);
-        for (size_t b = 3 * size; b < out.size(); ++b) {
-            EXPECT_EQ(out[b], 0xEE) << layout.name << " wrote past the row at byte " << b;
-        }
-        for (size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(readPixel(out, layout.bitCount, i), convertOne(layout, row[i]))
-                << layout.name << " pixel " << i;
+        for (uint32_t count : {0u, 1u, 3u, 7u, 8u, 9u, 13u, 37u, 512u}) {
+            std::vector<uint8_t> out(4 * 512 + 16, 0xEE);
+            layout.converter(row.data(), out.data(), count);
+            for (size_t b = count * size; b < out.size(); ++b) {
+                ASSERT_EQ(out[b], 0xEE) << layout.name << " count " << count << " wrote byte " << b;
+            }
+            for (size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(readPixel(out, layout.bitCount, i), convertOne(layout, row[i]))
+                    << layout.name << " count " << count << " pixel " << i;
+            }
         }
     }
 }
 
 TEST(RowConvert, SelectionAcceptsExactlyTheEightLayouts) {
     for (const Layout& layout : LAYOUTS) {
-        EXPECT_EQ(selectRowConverter(layout.bitCount, layout.redMask, layout.greenMask,
-                                     layout.blueMask),
-                  layout.converter)
+        EXPECT_EQ(
+            selectRowConverter(layout.bitCount, layout.redMask, layout.greenMask, layout.blueMask),
+            layout.converter)
             << layout.name;
     }
     struct Refused {
@@ -94,8 +98,7 @@ TEST(RowConvert, SelectionAcceptsExactlyTheEightLayouts) {
         {15, 0x7C00, 0x03E0, 0x001F},        // 5-5-5 reports 16 bits, never 15
         {32, 0xFF0000, 0x00FF00, 0x0000FE},  // one bit short
         {32, 0x00FF00, 0xFF0000, 0x0000FF},  // masks combined differently
-        {24, 0xF800, 0x07E0, 0x001F},
-        {8, 0xE0, 0x1C, 0x03},
+        {24, 0xF800, 0x07E0, 0x001F},       {8, 0xE0, 0x1C, 0x03},
     };
     for (const Refused& r : refused) {
         EXPECT_EQ(selectRowConverter(r.bitCount, r.red, r.green, r.blue), nullptr)

@@ -16,7 +16,9 @@ TEST(FrameDelta, UnitsOfTenMillisecondsAcrossTheClockWrap) {
 }
 
 uint32_t fakeClock;
-uint32_t readFakeClock() { return fakeClock += 16; }
+uint32_t readFakeClock() {
+    return fakeClock += 16;
+}
 
 TEST(Driver, RunsFramesUntilCloseRequestThenExitsWithStatusZero) {
     resetMemoryVideo();
