@@ -11,6 +11,19 @@ constexpr int MAX_ENVELOPE_POINTS = 12;
 constexpr int NOTE_COUNT = 96;
 constexpr int ORDER_TABLE_SIZE = 256;
 constexpr uint8_t NOTE_KEY_OFF = 255;
+// Limits every loaded Song keeps, so the replay may index by them without checks:
+// the channel and voice tables hold MAX_CHANNELS tracks, order entries are bytes,
+// cells name instruments 1..128, and the format's tracker writes no more rows.
+constexpr int MAX_CHANNELS = 32;
+constexpr int MAX_PATTERNS = 256;
+constexpr int MAX_PATTERN_ROWS = 256;
+constexpr int MAX_INSTRUMENTS = 128;
+// Rows of a pattern that the order table names but the file lacks.
+constexpr int EMPTY_PATTERN_ROWS = 64;
+// defaultBpm always lies in the range the tempo effect can set.
+constexpr int MIN_BPM = 32;
+constexpr int MAX_BPM = 255;
+constexpr int MAX_VOLUME = 64;  // sample volumes and envelope values
 constexpr int CELL_BYTES = 5;
 // Zero values kept after every sample's data, room for the interpolation guard.
 constexpr int SAMPLE_GUARD_VALUES = 8;
@@ -32,7 +45,7 @@ struct Sample {
     int16_t* data;        // length values plus SAMPLE_GUARD_VALUES more; nullptr when length is 0
     uint32_t length;      // in samples
     uint32_t loopStart;   // in samples; for LOOP_NONE the loop covers the whole sample
-    uint32_t loopLength;  // in samples; never 0 when length is not 0
+    uint32_t loopLength;  // in samples; never 0 when length is not 0; loop end <= length
     uint8_t volume;       // default volume 0..64
     int8_t finetune;      // -128..127
     int32_t panning;      // default panning 0..255
@@ -47,15 +60,18 @@ struct Instrument {
     uint8_t sampleMap[NOTE_COUNT];            // sample number per note; 16 or more: emptySample
     EnvelopePoint volumeEnvelope[MAX_ENVELOPE_POINTS];
     EnvelopePoint panningEnvelope[MAX_ENVELOPE_POINTS];
-    uint8_t volumePointCount;
-    uint8_t panningPointCount;
+    uint8_t volumePointCount;   // 0..12
+    uint8_t panningPointCount;  // 0..12
     uint8_t volumeSustain;
     uint8_t volumeLoopStart;
     uint8_t volumeLoopEnd;
     uint8_t panningSustain;
     uint8_t panningLoopStart;
     uint8_t panningLoopEnd;
-    uint8_t volumeType;  // ENVELOPE_* bits; 0 when fewer than 2 points
+    // ENVELOPE_* bits; 0 when fewer than 2 points. The sustain bit is set only
+    // when the sustain index names a point, the loop bit only when both loop
+    // indices do.
+    uint8_t volumeType;
     uint8_t panningType;
     uint8_t vibratoType;  // auto-vibrato waveform
     uint8_t vibratoSweep;
@@ -65,7 +81,7 @@ struct Instrument {
 };
 
 struct Pattern {
-    int32_t rowCount;  // the file's 16-bit row count
+    int32_t rowCount;  // the file's row count, 0..256 (no cells when 0)
     uint8_t* cells;    // rowCount x channelCount cells of CELL_BYTES: note, instrument,
                        // volume column, effect, parameter
 };
@@ -85,15 +101,15 @@ struct Song {
     int32_t samplesLeftInTick;  // output frames before the next tick
     int32_t samplesPerTick;     // output frames per tick (setTempo)
     // Header.
-    int16_t songLength;        // order table entries in use
-    int16_t restartPosition;   // order position after the last entry
+    int16_t songLength;        // order table entries in use, 0..256
+    int16_t restartPosition;   // order position after the last entry, below songLength or 0
     int16_t channelCount;      // tracks in every pattern, 1..32
     int32_t usedPatternCount;  // highest pattern number in the order table plus one
-    int32_t patternCount;      // max(file's pattern count, usedPatternCount)
-    int16_t instrumentCount;
-    uint16_t flags;        // bit 0: linear frequency table, else Amiga
-    int16_t defaultSpeed;  // ticks per row at the start
-    int16_t defaultBpm;
+    int32_t patternCount;      // max(file's pattern count, usedPatternCount), 0..256
+    int16_t instrumentCount;   // 0..128
+    uint16_t flags;            // bit 0: linear frequency table, else Amiga
+    int16_t defaultSpeed;      // ticks per row at the start
+    int16_t defaultBpm;        // MIN_BPM..MAX_BPM
     uint8_t orderTable[ORDER_TABLE_SIZE];
     uint8_t initialGlobalVolume;  // 64
     // Replay position and state.
