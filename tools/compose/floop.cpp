@@ -29,13 +29,14 @@ enum Channel {
     ECHO_CH,
     ARP_CH,
     ARP_ECHO_CH,
-    PAD_CH,  // three channels, one per chord tone
-    FX_CH = PAD_CH + 3,
+    PAD_CH,  // two sets of three channels, one channel per chord tone
+    FX_CH = PAD_CH + 6,
 };
 static_assert(FX_CH + 1 == CHANNELS);
 
 // Lead and arpeggio sit a little left, their echoes right, the pad spread wide.
-const std::vector<int> CHANNEL_PANNING = {128, 128, 164, 128, 108, 180, 84, 176, 60, 128, 196, 136};
+const std::vector<int> CHANNEL_PANNING = {128, 128, 164, 128, 108, 180, 84, 176,
+                                          60,  128, 196, 60,  128, 196, 136};
 
 constexpr int DRUM_NOTE = 48;  // C-4 plays the one-shots at their own rate
 constexpr int ECHO_DELAY_ROWS = 3;
@@ -105,7 +106,7 @@ constexpr std::string_view NONE = "";
 // Bass, one character a row: r root, o octave up, f fifth, ^ key off.
 constexpr std::string_view BASS_OFFBEAT = "..r^ ..r^ ..r^ ..o^";
 constexpr std::string_view BASS_ROLLING = "^rro ^rrr ^rro ^rrr";
-constexpr std::string_view BASS_LONG = "r... .... .... ..^.";
+constexpr std::string_view BASS_LONG = "r... .... .... .^..";
 
 // Arpeggios: digits pick chord tones, 0-2 the triad, 3-5 the triad an octave up.
 constexpr std::string_view ARP_UP = "0123 0123 0123 0123";
@@ -117,6 +118,7 @@ struct Band {
     Score score{SONG_ROWS, CHANNEL_PANNING};
     Voicing pad = PAD_START;  // the chord the pad channels hold
     bool padSounding = false;
+    int padSet = 0;  // the set of pad channels holding it, 0 or 1
     Voicing arp = PAD_START;
 };
 
@@ -140,34 +142,66 @@ int scaled(int volume, int percent) {
     return volume * percent / 100;
 }
 
-// One chord per bar on the three pad channels. Tones that stay from one chord
-// to the next are held, not struck again; the volume moves from `from` to `to`.
-void pads(Band& band, int row, std::string_view chords, int from, int to) {
+// Sidechain-style pumping: in the groove the pad ducks under every kick and
+// swells back within the beat. Set-volume steps only, which every player
+// applies alike (volume-column slides differ on a row's first tick).
+constexpr int PUMP_PERCENT[ROWS_PER_BEAT] = {45, 70, 90, 100};
+enum class Pump { Off, On };
+
+int padChannel(int set, int tone) {
+    return PAD_CH + 3 * set + tone;
+}
+
+// Moves the pad to the other set of channels: the new chord swells there
+// while the old one is released and fades on its own channels. A channel is
+// never struck while it still sounds, so chord changes do not click.
+void padStrike(Band& band, int row, const Voicing& v, int volume) {
+    if (band.padSounding) {
+        for (int i = 0; i < 3; ++i)
+            band.score.keyOff(row, padChannel(band.padSet, i));
+        band.padSet = 1 - band.padSet;
+    }
+    for (int i = 0; i < 3; ++i)
+        band.score.note(row, padChannel(band.padSet, i), v[i], PAD, volume);
+    band.pad = v;
+    band.padSounding = true;
+}
+
+void padVolume(Band& band, int row, int volume) {
+    for (int i = 0; i < 3; ++i)
+        band.score.setVolume(row, padChannel(band.padSet, i), volume);
+}
+
+// One chord per bar on the pad channels; a chord that stays is held, not
+// struck again. The volume moves from `from` to `to` over the bars.
+void pads(Band& band, int row, std::string_view chords, int from, int to, Pump pump = Pump::Off) {
     const std::vector<Chord> bars = progression(chords);
     for (size_t bar = 0; bar < bars.size(); ++bar) {
         const int r = row + static_cast<int>(bar) * ROWS_PER_BAR;
         const int span = static_cast<int>(bars.size()) - 1;
         const int volume = span ? from + (to - from) * static_cast<int>(bar) / span : from;
+        const int first = pump == Pump::On ? scaled(volume, PUMP_PERCENT[0]) : volume;
         const Voicing v = voiceChord(bars[bar], band.pad, PAD_LOW, PAD_HIGH);
-        for (int i = 0; i < 3; ++i) {
-            if (!band.padSounding || v[i] != band.pad[i]) {
-                band.score.note(r, PAD_CH + i, v[i], PAD, volume);
-            } else {
-                band.score.setVolume(r, PAD_CH + i, volume);
-            }
+        if (!band.padSounding || v != band.pad) {
+            padStrike(band, r, v, first);
+        } else {
+            padVolume(band, r, first);
         }
-        band.pad = v;
-        band.padSounding = true;
+        for (int k = 1; pump == Pump::On && k < ROWS_PER_BAR; ++k)
+            padVolume(band, r + k, scaled(volume, PUMP_PERCENT[k % ROWS_PER_BEAT]));
     }
 }
 
-// Lowers the held pad chord step by step without striking it again.
-void padFade(Band& band, int row, int rows, int from, int to) {
-    for (int i = 0; i < rows; i += 2) {
-        const int volume = from + (to - from) * i / rows;
-        for (int ch = 0; ch < 3; ++ch)
-            band.score.setVolume(row + i, PAD_CH + ch, volume);
-    }
+// The end of the song: the held chord fades and is released on its last row,
+// on the second set of channels, while the title strikes the same chord on
+// the first set: the loop crossfades.
+void padFadeToLoop(Band& band, int row, int from, int to) {
+    if (band.padSet == 0) padStrike(band, row, band.pad, from);
+    const int rows = SONG_ROWS - row;
+    for (int i = 0; i < rows; i += 2)
+        padVolume(band, row + i, from + (to - from) * i / rows);
+    for (int i = 0; i < 3; ++i)
+        band.score.keyOff(SONG_ROWS - 1, padChannel(band.padSet, i));
 }
 
 void bass(Band& band, int row, std::string_view chords, std::string_view pattern, int volume) {
@@ -244,41 +278,38 @@ Bars barsOf(const Bars& bars, size_t first, size_t count) {
     return Bars(bars.begin() + first, bars.begin() + first + count);
 }
 
-void drumLine(Band& band, int row, int bars, Channel channel, std::string_view pattern,
-              int percent) {
+// What each step character plays on a drum channel, and how loud.
+struct DrumSound {
+    char step;
+    InstrumentNumber instrument;
+    int volume;
+};
+using DrumKit = std::vector<DrumSound>;
+const DrumKit KICK_KIT = {{'x', KICK, 56}};
+const DrumKit SNARE_KIT = {{'s', SNARE, 50}, {'c', CLAP, 60}};
+const DrumKit HAT_KIT = {{'c', HAT, 20}, {'o', OPEN_HAT, 22}};
+
+void drumLine(Band& band, int row, int bars, Channel channel, const DrumKit& kit,
+              std::string_view pattern, int percent) {
     if (pattern.empty()) return;
     const std::string line = steps(pattern);
     for (int i = 0; i < bars * ROWS_PER_BAR; ++i) {
-        const int r = row + i;
-        int instrument = 0, volume = 0;
-        switch (line[i % line.size()]) {
-            case '.':
-                continue;
-            case 'x':
-                instrument = KICK, volume = 50;
-                break;
-            case 's':
-                instrument = SNARE, volume = 46;
-                break;
-            case 'c':
-                instrument = channel == HAT_CH ? HAT : CLAP;
-                volume = channel == HAT_CH ? 20 : 60;
-                break;
-            case 'o':
-                instrument = OPEN_HAT, volume = 22;
-                break;
-            default:
-                scoreError("drum step " + std::string(1, line[i % line.size()]));
-        }
-        band.score.note(r, channel, DRUM_NOTE, instrument, scaled(volume, percent));
+        const char step = line[i % line.size()];
+        if (step == '.') continue;
+        const DrumSound* sound = nullptr;
+        for (const DrumSound& d : kit)
+            if (d.step == step) sound = &d;
+        if (!sound) scoreError("drum step " + std::string(1, step));
+        band.score.note(row + i, channel, DRUM_NOTE, sound->instrument,
+                        scaled(sound->volume, percent));
     }
 }
 
 void drums(Band& band, int row, int bars, std::string_view kick, std::string_view snare,
            std::string_view hats, int percent) {
-    drumLine(band, row, bars, KICK_CH, kick, percent);
-    drumLine(band, row, bars, SNARE_CH, snare, percent);
-    drumLine(band, row, bars, HAT_CH, hats, percent);
+    drumLine(band, row, bars, KICK_CH, KICK_KIT, kick, percent);
+    drumLine(band, row, bars, SNARE_CH, SNARE_KIT, snare, percent);
+    drumLine(band, row, bars, HAT_CH, HAT_KIT, hats, percent);
 }
 
 // Snares closing in: every beat, then every eighth, then every sixteenth,
@@ -344,26 +375,26 @@ void groove(Band& band, int row, std::string_view chords, int bars) {
     std::string all;
     for (int i = 0; i < bars / 4; ++i)
         all += std::string(chords) + " ";
-    bass(band, row, all, BASS_OFFBEAT, 54);
+    bass(band, row, all, BASS_OFFBEAT, 60);
 }
 
 void chorus(Band& band, int row) {
     crash(band, row, 34);
     drums(band, row, 8, FOUR_ON_THE_FLOOR, CLAPS, BUSY_HATS, 100);
     const std::string twice = std::string(CHORUS) + " " + std::string(CHORUS);
-    bass(band, row, twice, BASS_ROLLING, 48);
-    pads(band, row, twice, 20, 20);
+    bass(band, row, twice, BASS_ROLLING, 54);
+    pads(band, row, twice, 24, 24, Pump::On);
     arpeggio(band, row, twice, ARP_WAVE, 22);
-    melody(band, row, LEAD, CHORUS_LEAD, 52, 0, 20);
+    melody(band, row, LEAD, CHORUS_LEAD, 60, 0, 22);
 }
 
 void verse(Band& band, int row) {
     crash(band, row, 30);
     groove(band, row, VERSE, 8);
     const std::string twice = std::string(VERSE) + " " + std::string(VERSE);
-    pads(band, row, twice, 18, 18);
+    pads(band, row, twice, 22, 22, Pump::On);
     arpeggio(band, row, twice, ARP_UP, 22);
-    melody(band, row, LEAD, VERSE_LEAD, 50, 0, 19);
+    melody(band, row, LEAD, VERSE_LEAD, 58, 0, 21);
 }
 
 void invitation(Band& band) {
@@ -371,8 +402,8 @@ void invitation(Band& band) {
     // The drop: beat, bass and pad; then the arpeggio joins.
     crash(band, pattern(i, 0), 34);
     groove(band, pattern(i, 0), VERSE, 8);
-    pads(band, pattern(i, 0), VERSE, 20, 20);
-    pads(band, pattern(i, 1), VERSE, 20, 20);
+    pads(band, pattern(i, 0), VERSE, 24, 24, Pump::On);
+    pads(band, pattern(i, 1), VERSE, 24, 24, Pump::On);
     arpeggio(band, pattern(i, 1), VERSE, ARP_UP, 24);
 
     verse(band, pattern(i, 2));
@@ -400,8 +431,8 @@ void invitation(Band& band) {
     crash(band, pattern(i, 12), 30);
     drums(band, pattern(i, 12), 3, FOUR_ON_THE_FLOOR, BACKBEAT, HATS, 100);
     drums(band, pattern(i, 12) + 3 * ROWS_PER_BAR, 1, NONE, NONE, SOFT_HATS, 100);
-    bass(band, pattern(i, 12), VERSE, BASS_OFFBEAT, 52);
-    pads(band, pattern(i, 12), VERSE, 20, 20);
+    bass(band, pattern(i, 12), VERSE, BASS_OFFBEAT, 58);
+    pads(band, pattern(i, 12), VERSE, 24, 24, Pump::On);
     arpeggio(band, pattern(i, 12), VERSE, ARP_UP, 22);
 }
 
@@ -429,7 +460,7 @@ void closing(Band& band) {
     bass(band, pattern(c, 3), "F G Am", BASS_LONG, 22);
     melody(band, pattern(c, 3), BELL, ENDING_BELL, 26, 12, 10);
 
-    padFade(band, TAIL_ROW, SONG_ROWS - TAIL_ROW, 12, 8);
+    padFadeToLoop(band, TAIL_ROW, 12, 8);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace floop {
 
-constexpr int CHANNELS = 12;
+constexpr int CHANNELS = 15;
 constexpr int SPEED = 6;  // ticks per row
 constexpr int BPM = 125;  // 50 ticks per second: one row lasts 0.12 s
 constexpr int ROWS_PER_BEAT = 4;
