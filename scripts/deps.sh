@@ -5,7 +5,8 @@ set -euo pipefail
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang
-  xvfb evilwm xdotool imagemagick x11-utils sox libx11-dev libxfixes-dev)
+  xvfb evilwm xdotool imagemagick x11-utils sox libx11-dev libxfixes-dev
+  openmpt123 xmp)
 
 missing_packages() {
   local p
