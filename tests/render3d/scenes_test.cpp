@@ -238,4 +238,24 @@ TEST_F(Scenes, SphereRainFrameIsGreenGlowingBalls) {
     EXPECT_GT(lit, 5000);
 }
 
+TEST_F(Scenes, LongRunsStayInsideTheFrame) {
+    // Through the slide, where the tubes leave and enter past the bottom edge,
+    // and long enough for every sphere to wrap several times.
+    constexpr uint32_t GUARD = 0xA5A5A5A5;
+    std::vector<uint32_t> memory(PIXEL_COUNT + 2 * SCREEN_WIDTH, GUARD);
+    uint32_t* inside = memory.data() + SCREEN_WIDTH;
+    std::fill_n(inside, PIXEL_COUNT, BACKGROUND);
+    for (float t = 28.0f; t < 36.0f; t += 0.05f) {
+        drawScene(inside, 1.67f, SCENE_TUBES, t, static_cast<int32_t>(t * 10));
+    }
+    for (int k = 0; k < 600; ++k)
+        drawScene(inside, 5.0f, SCENE_SPHERE_RAIN, 0.0f, 0);
+    for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+        ASSERT_EQ(memory[x], GUARD) << "above the frame at column " << x;
+        ASSERT_EQ(memory[SCREEN_WIDTH + PIXEL_COUNT + x], GUARD) << "below, column " << x;
+    }
+    for (int32_t p = 0; p < PIXEL_COUNT; ++p)
+        ASSERT_EQ(inside[p] >> 24, 0u) << "pixel " << p;
+}
+
 }  // namespace
