@@ -7,6 +7,7 @@
 // rasterizer relies on it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 constexpr int32_t MESH_MAX_VERTICES = 2500;
@@ -38,10 +39,13 @@ struct Mesh {
 // True when every corner of the face names a vertex in use. Faces that do not
 // are skipped by the operations that follow their indices.
 inline bool faceInRange(const Mesh& mesh, const MeshFace& face) {
-    for (int32_t index : face.corner) {
-        if (index < 0 || index >= mesh.vertexCount) return false;
-    }
-    return true;
+    // Compared unsigned, so that negative indices fail the same test; a count
+    // outside the capacity cannot widen the range past the vertex array.
+    const int32_t inUse = mesh.vertexCount < 0 ? 0 : mesh.vertexCount;
+    const uint32_t count = static_cast<uint32_t>(std::min(inUse, MESH_MAX_VERTICES));
+    return (static_cast<uint32_t>(face.corner[0]) < count) &
+           (static_cast<uint32_t>(face.corner[1]) < count) &
+           (static_cast<uint32_t>(face.corner[2]) < count);
 }
 
 // Copies the source's vertices in use and its vertexCount (also 0 or less, then

@@ -299,6 +299,22 @@ TEST_F(Raster, DrawTypesAndFacesOutsideTheVertices) {
         EXPECT_EQ(at(56 + 4, 196), known ? rgb(100, 100, 100) : 0u) << "type " << drawType;
         EXPECT_EQ(at(56 + 80 + 4, 196), 0u) << "type " << drawType;
     }
+    // Faces naming negative vertices, or any vertex of a mesh whose count is
+    // negative, are skipped too.
+    SetUp();
+    auto mesh = sixTriangles();
+    mesh->faces[0].corner[2] = -1;
+    mesh->faces[4].corner[0] = 1 << 30;
+    drawMesh(frame, mesh.get(), 0, DRAW_FLAT, 200, 200, 200, 1, 0, 0, 0.0f);
+    EXPECT_EQ(at(56 + 4, 196), 0u);
+    EXPECT_EQ(at(56 + 80 + 4, 196), rgb(100, 100, 100));
+    EXPECT_EQ(at(56 + 160 + 4, 196), 0u);
+    mesh = sixTriangles();
+    drawMesh(frame, mesh.get(), 0, DRAW_FLAT, 200, 200, 200, 1, 0, 0, 0.0f);  // project first
+    SetUp();
+    mesh->vertexCount = -1;
+    drawMesh(frame, mesh.get(), 0, DRAW_FLAT, 200, 200, 200, 1, 0, 0, 0.0f);
+    EXPECT_EQ(drawnRows().first, -1);
 }
 
 TEST_F(Raster, HaloIsEnlargedAboutTheOffsetOriginAndPushedBack) {
