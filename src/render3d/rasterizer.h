@@ -41,8 +41,10 @@ constexpr int32_t HALO_GREY = 32;
 // Draws the mesh: projectAndLight, then each selected face. faceSkip 1 takes
 // every face and culls those turned away; n > 1 leaves out the faces whose
 // index is a multiple of n and culls nothing; below 1 draws nothing. offsetX
-// and offsetY move the picture of DRAW_GOURAUD_HALO only. additive 0 draws
-// opaquely, any other value additively. Unknown draw types draw nothing.
+// and offsetY move the picture of DRAW_GOURAUD_HALO only; keep them within a
+// few screens, like the projected positions. additive 0 draws opaquely, any
+// other value additively. Unknown draw types draw nothing. Faces naming a
+// vertex that is not in use are skipped.
 void drawMesh(uint32_t* framebuffer, Mesh* mesh, int32_t additive, int32_t drawType, int32_t red,
               int32_t green, int32_t blue, int32_t faceSkip, int32_t offsetX, int32_t offsetY,
               float depthBoost);

@@ -33,6 +33,7 @@ void initScenes();
 // Advances sceneAngle, clears the depth buffer and draws the chosen scene over
 // whatever the framebuffer holds; other selectors draw nothing. frameDelta is
 // in units of 10 ms, sceneTime in timeline clock units, row the audible row.
+// Without a framebuffer nothing happens.
 void drawScene(uint32_t* framebuffer, float frameDelta, int32_t selector, float sceneTime,
                int32_t row);
 
