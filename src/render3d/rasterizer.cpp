@@ -1,0 +1,327 @@
+// Triangle scan conversion and the span writers; owns the depth buffer and the
+// clip rows. Edges step x and intensity in 16.16 fixed point and depth in
+// floats, one row at a time; spans step one pixel at a time. The divisions are
+// per edge and per span, never per pixel.
+//
+// Every kernel is a template over shading (flat or gouraud) and blending
+// (opaque or additive), so the per-row and per-pixel loops carry no choices.
+#include "render3d/rasterizer.h"
+
+#include <algorithm>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+DepthBuffer depthBuffer;
+int32_t clipTop = 0;
+int32_t clipBottom = SCREEN_HEIGHT;
+
+namespace {
+
+constexpr int32_t FIXED_ONE = 65536;  // 16.16
+
+struct Colour {
+    int32_t red, green, blue;
+};
+
+inline int32_t channel(uint32_t pixel, int shift) {
+    return static_cast<int32_t>((pixel >> shift) & 0xFF);
+}
+
+inline uint32_t packPixel(int32_t red, int32_t green, int32_t blue) {
+    return static_cast<uint32_t>((red << 16) | (green << 8) | blue);
+}
+
+// Adds a colour onto a pixel, each channel stopping at 255.
+inline uint32_t addSaturated(uint32_t pixel, int32_t red, int32_t green, int32_t blue) {
+    return packPixel(std::min(255, channel(pixel, 16) + red),
+                     std::min(255, channel(pixel, 8) + green),
+                     std::min(255, channel(pixel, 0) + blue));
+}
+
+// A span after ordering and clipping: columns begin .. end - 1, with the
+// values at column begin and the steps from the unclipped ends.
+struct Span {
+    int32_t begin, end;
+    float z, zStep;
+    int32_t i, iStep;  // 16.16, gouraud only
+};
+
+// Orders the ends left to right and clips them to the row; false when nothing
+// is left. A clipped left end carries its depth (and light) to column 0.
+template <bool Gouraud>
+inline bool clipSpan(int32_t xa, int32_t xb, float za, float zb, int32_t ia, int32_t ib,
+                     Span& span) {
+    if (xa == xb) return false;
+    if (xa > xb) {
+        std::swap(xa, xb);
+        std::swap(za, zb);
+        std::swap(ia, ib);
+    }
+    span.zStep = (zb - za) / static_cast<float>(xb - xa);
+    span.iStep = Gouraud ? (ib - ia) / (xb - xa) : 0;
+    if (xa > SCREEN_WIDTH || xb < 0) return false;
+    if (xb > SCREEN_WIDTH) xb = SCREEN_WIDTH;
+    if (xa < 0) {
+        za = za - static_cast<float>(xa) * span.zStep;
+        if constexpr (Gouraud) ia = ia - xa * span.iStep;
+        xa = 0;
+    }
+    span.begin = xa;
+    span.end = xb;
+    span.z = za;
+    span.i = ia;
+    return true;
+}
+
+// Adds packed channels (each 0..255) onto a pixel, each channel stopping at
+// 255; the same as addSaturated for such channels.
+inline uint32_t addSaturatedPacked(uint32_t pixel, uint32_t amounts) {
+#if defined(__SSE2__)
+    const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(pixel)),
+                                      _mm_cvtsi32_si128(static_cast<int>(amounts)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sum)) & 0x00FFFFFF;
+#else
+    return addSaturated(pixel, channel(amounts, 16), channel(amounts, 8), channel(amounts, 0));
+#endif
+}
+
+// Gouraud colours by light level, for the colour drawn last: what an opaque
+// pixel becomes, which is also what an additive pixel receives, since a sum
+// stops at 255 per channel anyway. The pixel loop then does one lookup in
+// place of three multiplies and three limits. Built when the colour changes;
+// colours outside 0..255 and levels beyond the table take the arithmetic.
+constexpr int32_t SHADE_LEVELS = 512;  // unit normals light up to level 383
+
+struct ShadeTable {
+    Colour colour;
+    int32_t levels;  // SHADE_LEVELS when built for colour, else 0
+    uint32_t pixel[SHADE_LEVELS];
+};
+
+ShadeTable shadeTable;
+
+inline uint32_t shadeLevel(int32_t light, const Colour& c) {
+    return packPixel(std::min(255, (light * c.red) >> 8), std::min(255, (light * c.green) >> 8),
+                     std::min(255, (light * c.blue) >> 8));
+}
+
+bool isByte(int32_t value) {
+    return value >= 0 && value <= 255;
+}
+
+const ShadeTable& shadesFor(const Colour& c) {
+    ShadeTable& t = shadeTable;
+    const bool same = t.colour.red == c.red && t.colour.green == c.green && t.colour.blue == c.blue;
+    if (same && t.levels != 0) return t;
+    t.colour = c;
+    t.levels = 0;
+    if (!isByte(c.red) || !isByte(c.green) || !isByte(c.blue)) return t;
+    for (int32_t light = 0; light < SHADE_LEVELS; ++light)
+        t.pixel[light] = shadeLevel(light, c);
+    t.levels = SHADE_LEVELS;
+    return t;
+}
+
+// What a span paints: a flat colour (already lit by the face) or a colour lit
+// per pixel through its shade table.
+struct Paint {
+    Colour colour;
+    uint32_t packed;           // the flat colour as a pixel
+    const ShadeTable* shades;  // gouraud only
+};
+
+// The new value of one pixel.
+template <bool Gouraud, bool Additive>
+inline uint32_t shadePixel(uint32_t old, int32_t i, const Paint& paint) {
+    const Colour& c = paint.colour;
+    if constexpr (Gouraud) {
+        const int32_t light = i >> 16;
+        if (static_cast<uint32_t>(light) < static_cast<uint32_t>(paint.shades->levels)) {
+            const uint32_t lit = paint.shades->pixel[light];
+            if constexpr (Additive) return addSaturatedPacked(old, lit);
+            return lit;
+        }
+        const int32_t r = (light * c.red) >> 8;
+        const int32_t g = (light * c.green) >> 8;
+        const int32_t b = (light * c.blue) >> 8;
+        if constexpr (Additive) return addSaturated(old, r, g, b);
+        return packPixel(std::min(255, r), std::min(255, g), std::min(255, b));
+    } else {
+        if constexpr (Additive) return addSaturated(old, c.red, c.green, c.blue);
+        return paint.packed;
+    }
+}
+
+inline Paint paintOf(const Colour& c, bool gouraud) {
+    return Paint{c, packPixel(c.red, c.green, c.blue), gouraud ? &shadesFor(c) : nullptr};
+}
+
+// One row: a pixel is written where the stored depth is strictly greater;
+// only opaque pixels store their depth.
+template <bool Gouraud, bool Additive>
+inline void writeSpan(uint32_t* framebuffer, int32_t y, int32_t xa, int32_t xb, float za, float zb,
+                      int32_t ia, int32_t ib, const Paint& paint) {
+    Span span;
+    if (!clipSpan<Gouraud>(xa, xb, za, zb, ia, ib, span)) return;
+    uint32_t* pixels = framebuffer + y * SCREEN_WIDTH;
+    float* depths = depthBuffer + y * SCREEN_WIDTH;
+    float z = span.z;
+    int32_t i = span.i;
+    for (int32_t x = span.begin; x < span.end; ++x) {
+        if (depths[x] > z) {
+            pixels[x] = shadePixel<Gouraud, Additive>(pixels[x], i, paint);
+            if constexpr (!Additive) depths[x] = z;
+        }
+        z += span.zStep;
+        if constexpr (Gouraud) i += span.iStep;
+    }
+}
+
+// One triangle edge from an upper to a lower corner, stepped once per row.
+struct Edge {
+    int32_t x, xStep;  // 16.16
+    float z, zStep;
+    int32_t i, iStep;  // 16.16, gouraud only
+};
+
+template <bool Gouraud>
+inline Edge edgeBetween(const MeshVertex& upper, const MeshVertex& lower) {
+    const int32_t rows = lower.screenY - upper.screenY;
+    Edge edge{};
+    edge.x = upper.screenX << 16;
+    edge.xStep = ((lower.screenX - upper.screenX) << 16) / rows;
+    edge.z = upper.depth;
+    edge.zStep = (lower.depth - upper.depth) / static_cast<float>(rows);
+    if constexpr (Gouraud) {
+        edge.i = upper.intensity << 16;
+        edge.iStep = ((lower.intensity - upper.intensity) << 16) / rows;
+    }
+    return edge;
+}
+
+// Puts an edge `rows` rows below its upper corner in one step. The values are
+// recomputed, not accumulated, as the lower half of a triangle begins there.
+template <bool Gouraud>
+inline void restartEdge(Edge& edge, const MeshVertex& upper, int32_t rows) {
+    edge.x = (upper.screenX << 16) + rows * edge.xStep;
+    edge.z = upper.depth + static_cast<float>(rows) * edge.zStep;
+    if constexpr (Gouraud) edge.i = (upper.intensity << 16) + rows * edge.iStep;
+}
+
+inline void stepEdge(Edge& edge) {
+    edge.x += edge.xStep;
+    edge.z += edge.zStep;
+    edge.i += edge.iStep;
+}
+
+// Rows yBegin .. yEnd - 1 between the long and a short edge. Rows outside the
+// clip rows are not drawn but still step the edges; nothing below clipBottom
+// is needed again, so the walk stops there.
+template <bool Gouraud, bool Additive>
+inline void fillRows(uint32_t* framebuffer, int32_t yBegin, int32_t yEnd, Edge& longEdge,
+                     Edge& shortEdge, const Paint& paint) {
+    const int32_t yStop = std::min(yEnd, clipBottom);
+    for (int32_t y = yBegin; y < yStop; ++y) {
+        if (y >= clipTop) {
+            writeSpan<Gouraud, Additive>(framebuffer, y, longEdge.x / FIXED_ONE,
+                                         shortEdge.x / FIXED_ONE, longEdge.z, shortEdge.z,
+                                         longEdge.i, shortEdge.i, paint);
+        }
+        stepEdge(longEdge);
+        stepEdge(shortEdge);
+    }
+}
+
+template <bool Gouraud, bool Additive>
+void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
+                  const MeshVertex& third, const Paint& paint) {
+    // Three compare-and-swaps; corners on one row keep their order.
+    const MeshVertex* top = &first;
+    const MeshVertex* middle = &second;
+    const MeshVertex* bottom = &third;
+    if (middle->screenY > bottom->screenY) std::swap(middle, bottom);
+    if (top->screenY > bottom->screenY) std::swap(top, bottom);
+    if (top->screenY > middle->screenY) std::swap(top, middle);
+    if (top->screenY == bottom->screenY) return;
+    if (top->screenY >= clipBottom) return;  // would step every row without drawing
+
+    Edge longEdge = edgeBetween<Gouraud>(*top, *bottom);
+    // The middle corner's row belongs to the lower half.
+    if (middle->screenY != top->screenY) {
+        Edge upperEdge = edgeBetween<Gouraud>(*top, *middle);
+        fillRows<Gouraud, Additive>(framebuffer, top->screenY, middle->screenY, longEdge, upperEdge,
+                                    paint);
+    }
+    // A flat-bottomed triangle ends one row above its lower corners.
+    if (bottom->screenY == middle->screenY) return;
+    restartEdge<Gouraud>(longEdge, *top, middle->screenY - top->screenY);
+    Edge lowerEdge = edgeBetween<Gouraud>(*middle, *bottom);
+    fillRows<Gouraud, Additive>(framebuffer, middle->screenY, bottom->screenY + 1, longEdge,
+                                lowerEdge, paint);
+}
+
+template <bool Gouraud>
+void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
+                  const MeshVertex& third, int32_t additive, const Colour& c) {
+    const Paint paint = paintOf(c, Gouraud);
+    if (additive != 0) {
+        fillTriangle<Gouraud, true>(framebuffer, first, second, third, paint);
+    } else {
+        fillTriangle<Gouraud, false>(framebuffer, first, second, third, paint);
+    }
+}
+
+template <bool Gouraud>
+void drawSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, int32_t ia, int32_t ib,
+              float za, float zb, int32_t additive, const Colour& c) {
+    // The triangles keep to the clip rows themselves; a direct call must not
+    // write outside the Framebuffer either.
+    if (framebuffer == nullptr || y < 0 || y >= SCREEN_HEIGHT) return;
+    const Paint paint = paintOf(c, Gouraud);
+    if (additive != 0) {
+        writeSpan<Gouraud, true>(framebuffer, y, xa, xb, za, zb, ia, ib, paint);
+    } else {
+        writeSpan<Gouraud, false>(framebuffer, y, xa, xb, za, zb, ia, ib, paint);
+    }
+}
+
+// The face light: a colour channel scaled by the mean corner intensity / 256.
+int32_t lightChannel(int32_t component, int32_t meanIntensity) {
+    return std::min(255, (component * meanIntensity) >> 8);
+}
+
+}  // namespace
+
+void clearDepthBuffer() {
+    std::fill_n(depthBuffer, PIXEL_COUNT, DEPTH_CLEAR);
+}
+
+void drawFlatTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
+                      const MeshVertex& third, int32_t additive, int32_t red, int32_t green,
+                      int32_t blue) {
+    if (framebuffer == nullptr) return;
+    const int32_t mean = (first.intensity + second.intensity + third.intensity) / 3;
+    const Colour lit{lightChannel(red, mean), lightChannel(green, mean), lightChannel(blue, mean)};
+    fillTriangle<false>(framebuffer, first, second, third, additive, lit);
+}
+
+void drawGouraudTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
+                         const MeshVertex& third, int32_t additive, int32_t red, int32_t green,
+                         int32_t blue) {
+    if (framebuffer == nullptr) return;
+    fillTriangle<true>(framebuffer, first, second, third, additive, Colour{red, green, blue});
+}
+
+void drawFlatSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, float za, float zb,
+                  int32_t additive, int32_t red, int32_t green, int32_t blue) {
+    drawSpan<false>(framebuffer, xa, xb, y, 0, 0, za, zb, additive, Colour{red, green, blue});
+}
+
+void drawGouraudSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, int32_t ia,
+                     int32_t ib, float za, float zb, int32_t additive, int32_t red, int32_t green,
+                     int32_t blue) {
+    drawSpan<true>(framebuffer, xa, xb, y, ia, ib, za, zb, additive, Colour{red, green, blue});
+}
