@@ -57,9 +57,11 @@ uint32_t clampLevel(int32_t level) {
     return static_cast<uint32_t>(level < 0 ? 0 : level > 255 ? 255 : level);
 }
 
+// Above 255 becomes 255. Below 0 only a saturation above 1 can reach; it
+// becomes 0 rather than spilling into the neighbouring channel.
 int32_t clampToByte(double value) {
     const int32_t truncated = static_cast<int32_t>(value);
-    return truncated > 255 ? 255 : truncated;
+    return truncated > 255 ? 255 : truncated < 0 ? 0 : truncated;
 }
 
 // The tinted pixel of one grey level: base colour times brightness plus the
@@ -96,6 +98,10 @@ void hsvToRgb(float hue, float saturation, float value, int32_t& red, int32_t& g
         red = green = blue = static_cast<int32_t>(full);
         return;
     }
+    if (!std::isfinite(hue)) return;  // no sector: the outputs stay as they were
+    // Whole turns are added one at a time, as the numbers expect; a hue so far
+    // below zero that adding 360 no longer changes it is first brought near.
+    if (hue < -36000.0f) hue = std::fmod(hue, 360.0f);
     while (hue < 0.0f)
         hue += 360.0f;
     hue = std::fmod(hue, 360.0f);

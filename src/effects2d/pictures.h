@@ -15,7 +15,7 @@ void copyBytes(const uint8_t* source, uint8_t* destination, int32_t width, int32
 
 // Hue in degrees (any value; negative hues wrap), saturation and value 0 to 1.
 // Channels 0 to 255, truncated. A hue a hair below 360 can land in sector 6,
-// which leaves the outputs as they were.
+// which leaves the outputs as they were, as does an infinite or NaN hue.
 void hsvToRgb(float hue, float saturation, float value, int32_t& red, int32_t& green,
               int32_t& blue);
 

@@ -94,6 +94,21 @@ TEST(HsvToRgb, HueAHairBelowAFullTurnLeavesTheOutputsAlone) {
     EXPECT_EQ(hsv(hue, 1.0f, 1.0f), (Rgb{-1, -1, -1}));
 }
 
+TEST(HsvToRgb, ExtremeHuesFinish) {
+    EXPECT_EQ(hsv(-1.0e30f, 0.5f, 1.0f).green, 127);  // far below zero: still a colour
+    for (float hue : {std::nanf(""), INFINITY, -INFINITY}) {
+        EXPECT_EQ(hsv(hue, 1.0f, 1.0f), (Rgb{-1, -1, -1})) << hue;
+    }
+}
+
+TEST(Colourise, OversaturatedColoursStayInTheirChannels) {
+    // Saturation 2 makes the base colour negative; the channels are held at 0.
+    const uint8_t grey[1] = {128};
+    uint32_t out[1];
+    colourisePicture(grey, out, 1, 1, 0, 512);
+    EXPECT_EQ(unpack(out[0]), (Rgb{144, 0, 0}));  // base colour (255, -255, -255)
+}
+
 TEST(Rgb24ToPixels, SpriteWritesExactlyItsPixels) {
     uint8_t rgb[75];
     for (int i = 0; i < 75; ++i)
