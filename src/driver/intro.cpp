@@ -7,6 +7,8 @@
 
 #include "display/display.h"
 #include "driver/timeline.h"
+#include "effects2d/prepared_pictures.h"
+#include "effects2d/text.h"
 #include "shared/framebuffer.h"
 
 namespace {
@@ -23,8 +25,10 @@ bool openScreen() {
     return reportStartupFailure("cannot open the display", displayFailure());
 }
 
+// At time 6 the line is whole, white and unsheared, centred on column 256.
 void showLoadingFrame() {
     std::memset(framebuffer, 0, sizeof framebuffer);
+    drawTextLine(framebuffer, "loading.", 256, 187, 6.0f);
     presentFrame(framebuffer);
 }
 
@@ -55,8 +59,10 @@ float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
 int runIntro(const IntroPlatform& platform) {
     useVideoDevice(platform.video);
     if (!openScreen()) return 1;
+    prepareFont();  // before the loading frame, which is drawn with it
     showLoadingFrame();
     previousFrameTime = platform.readClock();
+    preparePictures();  // the slow part, behind the loading frame
     runFrameLoop(platform);
     exitIntro();
     return 0;

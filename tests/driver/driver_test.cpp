@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "assets/embedded_assets.h"
 #include "display/display.h"
 #include "driver/intro.h"
+#include "effects2d/text.h"
 #include "platform/memory_video_device.h"
 
 namespace {
@@ -31,6 +36,49 @@ TEST(Driver, RunsFramesUntilCloseRequestThenExitsWithStatusZero) {
     // The loading frame, then frames until the one in which the close arrived.
     EXPECT_EQ(memoryVideo.flips, 6);
     EXPECT_FALSE(memoryVideo.windowOpen);
+}
+
+// The glyph pixels of a white line of text, straight from the raw font.
+std::vector<uint32_t> whiteText(const std::string& text, int left, int top) {
+    std::vector<uint32_t> frame(PIXEL_COUNT, 0);
+    for (size_t k = 0; k < text.size(); ++k) {
+        const int glyph = static_cast<int>(std::string(FONT_ALPHABET).find(text[k]));
+        for (int j = 0; j < 5; ++j) {
+            for (int i = 0; i < 5; ++i) {
+                if (FONT_RAW[j * FONT_COLUMNS + glyph * 6 + i] == 0) continue;
+                const int x = left + 6 * static_cast<int>(k) + i;
+                frame[(top + 2 * j) * SCREEN_WIDTH + x] = 0xFFFFFF;
+                frame[(top + 2 * j + 1) * SCREEN_WIDTH + x] = 0xFFFFFF;
+            }
+        }
+    }
+    return frame;
+}
+
+TEST(Driver, FirstPresentedFrameShowsLoadingAndNothingElse) {
+    resetMemoryVideo();
+    memoryVideo.config.events = {{0, {WindowEventType::Activation, 1}},
+                                 {1, {WindowEventType::CloseRequest, 0}}};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(runIntro({memoryVideoDevice(), readFakeClock}), 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(memoryVideo.presented.empty());
+    ASSERT_EQ(memoryVideo.bitsPerPixel, 32);  // so each pixel is one 0x00RRGGBB word
+
+    // Eight white glyphs centred on column 256 (columns 230 to 276), rows 187 to 196.
+    const std::vector<uint32_t> expected = whiteText("loading.", 230, 187);
+    const std::vector<uint8_t>& shown = memoryVideo.presented[0];
+    ASSERT_EQ(shown.size(), expected.size() * 4);
+    int mismatches = 0;
+    for (int i = 0; i < PIXEL_COUNT && mismatches < 10; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, shown.data() + 4 * i, 4);
+        if ((pixel & 0xFFFFFF) != expected[i]) {
+            ADD_FAILURE() << "pixel (" << i % SCREEN_WIDTH << ", " << i / SCREEN_WIDTH << ") is "
+                          << std::hex << pixel << ", expected " << expected[i];
+            ++mismatches;
+        }
+    }
 }
 
 TEST(Driver, DisplayFailureExitsWithStatusOneAndSaysSo) {

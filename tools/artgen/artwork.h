@@ -1,0 +1,17 @@
+// The painters of the embedded artwork, one per asset, each returning the
+// asset's raw bytes in the format the program embeds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "canvas.h"
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes paintScroller();    // RGB24 512 x 384: the collage behind the invitation text
+Bytes paintLitCell();     // RGB24 5 x 5: a lit banner lamp
+Bytes paintUnlitCell();   // RGB24 5 x 5: a dark banner lamp
+Bytes paintEndPicture();  // RGB24 512 x 384: the closing picture
+Bytes paintTitle();       // grey 512 x 384: the title, tinted green by the program
+Bytes paintDotMask();     // grey 512 x 384: the word the dot field spells

@@ -1,0 +1,130 @@
+// artgen: paints every piece of artwork the intro carries, deterministically.
+//
+//   artgen --cpp FILE   writes the C++ source that embeds the assets
+//   artgen --png DIR    writes each asset as a PNG (the title also as tinted)
+//
+// Both may be given at once.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "artwork.h"
+#include "assets/embedded_assets.h"
+#include "effects2d/pictures.h"
+#include "effects2d/prepared_pictures.h"
+#include "embed_writer.h"
+#include "glyphs.h"
+#include "png_writer.h"
+
+namespace {
+
+struct Asset {
+    const char* name;  // also the PNG's file name
+    Bytes bytes;
+    size_t expectedBytes;
+    int width, height, channels;
+};
+
+struct Options {
+    std::string cppPath;
+    std::string pngDirectory;
+};
+
+bool parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--cpp") == 0) {
+            options.cppPath = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--png") == 0) {
+            options.pngDirectory = argv[i + 1];
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1 && (!options.cppPath.empty() || !options.pngDirectory.empty());
+}
+
+// In the order the program stores them.
+std::vector<Asset> paintAssets() {
+    std::vector<Asset> assets;
+    assets.push_back(
+        {"scroller", paintScroller(), PICTURE_RGB_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, 3});
+    assets.push_back(
+        {"lit_cell", paintLitCell(), CELL_RGB_BYTES, CELL_SPRITE_SIZE, CELL_SPRITE_SIZE, 3});
+    assets.push_back(
+        {"unlit_cell", paintUnlitCell(), CELL_RGB_BYTES, CELL_SPRITE_SIZE, CELL_SPRITE_SIZE, 3});
+    assets.push_back({"font", buildFontRaw(), FONT_RAW_BYTES, FONT_COLUMNS, FONT_ROWS, 1});
+    assets.push_back({"end", paintEndPicture(), PICTURE_RGB_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, 3});
+    assets.push_back({"title", paintTitle(), PICTURE_GREY_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, 1});
+    assets.push_back(
+        {"dot_mask", paintDotMask(), PICTURE_GREY_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, 1});
+    return assets;
+}
+
+bool sizesMatch(const std::vector<Asset>& assets) {
+    for (const Asset& asset : assets) {
+        if (asset.bytes.size() != asset.expectedBytes) {
+            std::fprintf(stderr, "artgen: %s has %zu bytes, the program expects %zu\n", asset.name,
+                         asset.bytes.size(), asset.expectedBytes);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The title as the program shows it, through the program's own tint.
+Bytes tintedTitle(const Bytes& grey) {
+    std::vector<uint32_t> pixels(PIXEL_COUNT);
+    colourisePicture(grey.data(), pixels.data(), SCREEN_WIDTH, SCREEN_HEIGHT, TITLE_HUE,
+                     TITLE_SATURATION);
+    Bytes rgb;
+    rgb.reserve(size_t{PIXEL_COUNT} * 3);
+    for (const uint32_t pixel : pixels) {
+        rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+        rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+        rgb.push_back(static_cast<uint8_t>(pixel));
+    }
+    return rgb;
+}
+
+bool writePngs(const std::string& directory, const std::vector<Asset>& assets) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);  // a failure shows when writing
+    bool ok = true;
+    for (const Asset& asset : assets) {
+        ok = writePng(directory + "/" + asset.name + ".png", asset.bytes.data(), asset.width,
+                      asset.height, asset.channels) &&
+             ok;
+        if (std::strcmp(asset.name, "title") == 0) {
+            const Bytes tinted = tintedTitle(asset.bytes);
+            ok = writePng(directory + "/title_tinted.png", tinted.data(), SCREEN_WIDTH,
+                          SCREEN_HEIGHT, 3) &&
+                 ok;
+        }
+    }
+    return ok;
+}
+
+Bytes concatenate(const std::vector<Asset>& assets) {
+    Bytes block;
+    for (const Asset& asset : assets)
+        block.insert(block.end(), asset.bytes.begin(), asset.bytes.end());
+    return block;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: artgen [--cpp FILE] [--png DIRECTORY]\n");
+        return 2;
+    }
+    const std::vector<Asset> assets = paintAssets();
+    if (!sizesMatch(assets)) return 1;
+    if (!options.pngDirectory.empty() && !writePngs(options.pngDirectory, assets)) return 1;
+    if (!options.cppPath.empty() && !writeEmbeddedSource(options.cppPath, concatenate(assets))) {
+        return 1;
+    }
+    return 0;
+}
