@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <cstdint>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include "driver/intro.h"
 #include "effects2d/text.h"
 #include "platform/memory_video_device.h"
+#include "support/xm_writer.h"
 
 namespace {
 
@@ -25,8 +30,32 @@ uint32_t readFakeClock() {
     return fakeClock += 16;
 }
 
-TEST(Driver, RunsFramesUntilCloseRequestThenExitsWithStatusZero) {
-    resetMemoryVideo();
+// Runs each test in a fresh working directory that holds a small valid
+// floop.xm, as the program expects beside it.
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/intro-driver-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        previousDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(directory);
+        writeModule(writeXm(XmModule{}));
+        resetMemoryVideo();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previousDirectory);
+        std::filesystem::remove_all(directory);
+    }
+    static void writeModule(const std::vector<uint8_t>& bytes) {
+        std::ofstream("floop.xm", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    std::filesystem::path directory, previousDirectory;
+};
+
+TEST_F(Driver, RunsFramesUntilCloseRequestThenExitsWithStatusZero) {
     memoryVideo.config.events = {{0, {WindowEventType::Activation, 1}},
                                  {5, {WindowEventType::CloseRequest, 0}}};
     testing::internal::CaptureStdout();
@@ -55,8 +84,7 @@ std::vector<uint32_t> whiteText(const std::string& text, int left, int top) {
     return frame;
 }
 
-TEST(Driver, FirstPresentedFrameShowsLoadingAndNothingElse) {
-    resetMemoryVideo();
+TEST_F(Driver, FirstPresentedFrameShowsLoadingAndNothingElse) {
     memoryVideo.config.events = {{0, {WindowEventType::Activation, 1}},
                                  {1, {WindowEventType::CloseRequest, 0}}};
     testing::internal::CaptureStdout();
@@ -81,13 +109,33 @@ TEST(Driver, FirstPresentedFrameShowsLoadingAndNothingElse) {
     }
 }
 
-TEST(Driver, DisplayFailureExitsWithStatusOneAndSaysSo) {
-    resetMemoryVideo();
+TEST_F(Driver, DisplayFailureExitsWithStatusOneAndSaysSo) {
     memoryVideo.config.failOpenWindow = true;
     testing::internal::CaptureStderr();
     EXPECT_EQ(runIntro({memoryVideoDevice(), readFakeClock}), 1);
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("cannot open the display"), std::string::npos) << message;
+}
+
+TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
+    struct Case {
+        bool present;
+        std::vector<uint8_t> bytes;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {false, {}, "cannot load floop.xm: the file is missing"},
+        {true, {'n', 'o', 't', ' ', 'x', 'm'}, "cannot load floop.xm: not a valid XM module"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("floop.xm");
+        if (c.present) writeModule(c.bytes);
+        resetMemoryVideo();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runIntro({memoryVideoDevice(), readFakeClock}), 1);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ source "$(dirname "$0")/lib.sh"
 
 start_x 1280x768
 mkdir -p "$WORK/run"
+cp "$BUILD_DIR/floop.xm" "$WORK/run/"
 
 # Esc ends it.
 start_intro "$WORK/run"
