@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "music/audio_output.h"
+
 namespace {
 
 constexpr char SIGNATURE[] = "Extended Module: ";
@@ -528,6 +530,10 @@ Song* loadSong(const char* fileName, SampleHook sampleHook) {
 
 bool freeSong(Song* song) {
     if (!song) return false;
+    // Whatever song is playing stops, so no block is being rendered from
+    // this one when it goes.
+    waitForRefill();
+    stopSong(song);
     releaseSong(song);
     return true;
 }

@@ -26,5 +26,6 @@ Song* loadSong(const char* fileName, SampleHook sampleHook);
 // Fills a zeroed song from an open file; false when the file is refused (the
 // song may then hold part of the module and must be released).
 bool readModule(Song* song, ModuleFile* file);
-// Releases the song and everything it owns; false for a null song.
+// Stops whatever song is playing (after any block in progress), then releases
+// the song and everything it owns; false for a null song.
 bool freeSong(Song* song);

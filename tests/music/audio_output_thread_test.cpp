@@ -1,0 +1,127 @@
+// The playback thread against the virtual device, whose position another
+// thread moves on as a sound card's callback would. Run under ThreadSanitizer
+// by the test script: starts, stops and frees while the device plays must
+// leave no data race.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "music/audio_output.h"
+#include "music/memory_file_hooks.h"
+#include "music/xm_loader.h"
+#include "platform/virtual_wave_output.h"
+#include "support/fake_replay.h"
+#include "support/xm_writer.h"
+
+namespace {
+
+// Moves the virtual device on by a callback's worth of frames every
+// millisecond, about ten times faster than real time, so the ring wraps often.
+class PlayingDevice {
+public:
+    PlayingDevice()
+        : thread([this] {
+              uint64_t frame = 0;
+              while (!stop.load()) {
+                  frame += 441;
+                  setVirtualWaveFrame(frame);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~PlayingDevice() {
+        stop.store(true);
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+class PlaybackThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installMemoryFileHooks();
+        resetVirtualWave();
+        useWaveOutput(virtualWaveOutput());
+        ASSERT_TRUE(openAudio(44100));
+        song = fakeReplaySong();
+    }
+    void TearDown() override { closeAudio(); }
+
+    static void expectStopped() {
+        EXPECT_FALSE(audioOutput.thread.joinable());
+        EXPECT_EQ(audioOutput.threadFinished.load(), 1);
+        EXPECT_EQ(audioOutput.refillBusy.load(), 0);
+        EXPECT_EQ(audioOutput.currentSong, nullptr);
+        EXPECT_EQ(audioOutput.mixBuffer, nullptr);
+        EXPECT_EQ(audioOutput.positionRing, nullptr);
+    }
+
+    Song song;
+};
+
+TEST_F(PlaybackThread, RefillsTheBlocksTheDevicePlayedAndStopsOnRequest) {
+    ASSERT_TRUE(startSong(&song));
+    EXPECT_TRUE(audioOutput.thread.joinable());
+    setVirtualWaveFrame(3 * 884 + 100);
+    // Not a timing check: the bound only keeps a broken thread from hanging the test.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (audioOutput.playIndex.load() != 3 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(audioOutput.playIndex.load(), 3);
+    EXPECT_EQ(currentRow(&song), 0);  // block 3 ends in the song's row 0
+    EXPECT_TRUE(stopSong(&song));
+    expectStopped();
+    EXPECT_EQ(audioOutput.writeBlock, 3);  // blocks 0 to 2 rendered afresh, no more
+}
+
+TEST_F(PlaybackThread, StartsAndStopsRepeatedlyWhileTheDevicePlays) {
+    PlayingDevice device;
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_TRUE(startSong(&song));
+        // The main thread's frame loop: read the audible row a few times.
+        for (int frame = 0; frame < 1 + round % 4; ++frame) {
+            EXPECT_LT(currentRow(&song), 256);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * frame));
+        }
+        // Every third round stops at once, before the thread may have run.
+        if (round % 3 != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(stopSong(&song));
+        expectStopped();
+        EXPECT_EQ(currentRow(&song), 0);
+    }
+    // A start on a playing song restarts it without a stop in between.
+    ASSERT_TRUE(startSong(&song));
+    ASSERT_TRUE(startSong(&song));
+    EXPECT_TRUE(audioOutput.thread.joinable());
+    EXPECT_TRUE(stopSong(&song));
+    expectStopped();
+}
+
+TEST_F(PlaybackThread, FreeSongAndCloseAudioEndAPlayingSong) {
+    clearMemoryFiles();
+    const std::vector<uint8_t> bytes = writeXm(XmModule{});
+    ASSERT_TRUE(addMemoryFile("song.xm", bytes.data(), bytes.size()));
+    PlayingDevice device;
+    for (int round = 0; round < 4; ++round) {
+        Song* loaded = loadSong("song.xm", nullptr);
+        ASSERT_NE(loaded, nullptr);
+        loaded->tickHandler = fakeReplayTick;
+        ASSERT_TRUE(startSong(loaded));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * round));
+        EXPECT_TRUE(freeSong(loaded));
+        expectStopped();
+    }
+    ASSERT_TRUE(startSong(&song));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    closeAudio();
+    expectStopped();
+    EXPECT_FALSE(virtualWave.isOpen);
+    clearMemoryFiles();
+}
+
+}  // namespace
