@@ -11,6 +11,7 @@
 #include "driver/timeline.h"
 #include "effects2d/prepared_pictures.h"
 #include "effects2d/text.h"
+#include "music/audio_output.h"
 #include "music/xm_loader.h"
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr const char* MODULE_FILE_NAME = "floop.xm";
+constexpr int32_t OUTPUT_RATE = 44100;
 
 uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
 Song* song;                  // the music, owned from loadSong to freeSong
@@ -31,6 +33,12 @@ bool reportStartupFailure(const char* what, const char* why) {
 bool openScreen() {
     if (openDisplay(INTRO_TITLE, SCREEN_WIDTH, SCREEN_HEIGHT) != 0) return true;
     return reportStartupFailure("cannot open the display", displayFailure());
+}
+
+bool openSound(const IntroPlatform& platform) {
+    useWaveOutput(platform.audio);
+    if (openAudio(OUTPUT_RATE)) return true;
+    return reportStartupFailure("cannot open the audio device", audioFailure());
 }
 
 // The loader only says no; look at the file once more to tell the user why.
@@ -56,20 +64,28 @@ void showLoadingFrame() {
     presentFrame(framebuffer);
 }
 
+// Renders the first two seconds of music, then the device and the playback
+// thread take over.
+bool startMusic() {
+    if (startSong(song)) return true;
+    return reportStartupFailure("cannot start the music", "no memory for the audio buffers");
+}
+
 void runFrameLoop(const IntroPlatform& platform) {
     quitRequested = 0;
     do {
         const uint32_t now = platform.readClock();
         const float frameDelta = computeFrameDelta(previousFrameTime, now);
         previousFrameTime = now;
-        renderFrame(frameDelta, 0);
+        renderFrame(frameDelta, currentRow(song));
         presentFrame(framebuffer);
     } while (quitRequested == 0);
 }
 
 void exitIntro() {
-    freeSong(song);
+    freeSong(song);  // stops the playback thread first
     song = nullptr;
+    closeAudio();
     std::fputs(EXIT_LINE, stdout);
     std::fflush(stdout);
     closeDisplay();
@@ -91,8 +107,10 @@ int runIntro(const IntroPlatform& platform) {
     preparePictures();  // the slow part, behind the loading frame
     initScenes();       // draws its random numbers from the generator's start-up state
     seedRandom(previousFrameTime);
-    installStdioFileHooks();
+    installStdioFileHooks();  // before the audio device, which refuses to open without them
+    if (!openSound(platform)) return 1;
     if (!loadMusic()) return 1;
+    if (!startMusic()) return 1;
     runFrameLoop(platform);
     exitIntro();
     return 0;

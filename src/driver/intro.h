@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/video_device.h"
+#include "platform/wave_output.h"
 
 constexpr const char* INTRO_TITLE = "Tarvex2001 invitation intro by Orlith";
 constexpr const char* EXIT_LINE = "\nsaatanan ikkuna\n\n";
@@ -13,6 +14,7 @@ constexpr const char* EXIT_LINE = "\nsaatanan ikkuna\n\n";
 struct IntroPlatform {
     const VideoDevice* video;
     uint32_t (*readClock)();  // monotonic milliseconds, wrapping at 2^32
+    const WaveOutput* audio;  // the sound device the music plays on
 };
 
 // Runs the whole program; returns the process exit status (0 after a normal

@@ -2,8 +2,9 @@
 #include "driver/intro.h"
 #include "platform/clock.h"
 #include "platform/sdl_video_device.h"
+#include "platform/sdl_wave_output.h"
 
 int main() {
-    const IntroPlatform platform{sdlVideoDevice(), readClockMilliseconds};
+    const IntroPlatform platform{sdlVideoDevice(), readClockMilliseconds, sdlWaveOutput()};
     return runIntro(platform);
 }

@@ -13,7 +13,9 @@
 #include "display/display.h"
 #include "driver/intro.h"
 #include "effects2d/text.h"
+#include "music/audio_output.h"
 #include "platform/memory_video_device.h"
+#include "platform/virtual_wave_output.h"
 #include "support/xm_writer.h"
 
 namespace {
@@ -30,6 +32,10 @@ uint32_t readFakeClock() {
     return fakeClock += 16;
 }
 
+IntroPlatform platform() {
+    return {memoryVideoDevice(), readFakeClock, virtualWaveOutput()};
+}
+
 // Runs each test in a fresh working directory that holds a small valid
 // floop.xm, as the program expects beside it.
 class Driver : public ::testing::Test {
@@ -42,6 +48,7 @@ protected:
         std::filesystem::current_path(directory);
         writeModule(writeXm(XmModule{}));
         resetMemoryVideo();
+        resetVirtualWave();
     }
     void TearDown() override {
         std::filesystem::current_path(previousDirectory);
@@ -59,12 +66,21 @@ TEST_F(Driver, RunsFramesUntilCloseRequestThenExitsWithStatusZero) {
     memoryVideo.config.events = {{0, {WindowEventType::Activation, 1}},
                                  {5, {WindowEventType::CloseRequest, 0}}};
     testing::internal::CaptureStdout();
-    const int status = runIntro({memoryVideoDevice(), readFakeClock});
+    const int status = runIntro(platform());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nsaatanan ikkuna\n\n");
     EXPECT_EQ(status, 0);
     // The loading frame, then frames until the one in which the close arrived.
     EXPECT_EQ(memoryVideo.flips, 6);
     EXPECT_FALSE(memoryVideo.windowOpen);
+    // The music played at 44100 Hz, and at exit the playback thread ended
+    // before the device was reset and closed.
+    EXPECT_EQ(virtualWave.rate, 44100);
+    EXPECT_EQ(virtualWave.plays, 1);
+    EXPECT_EQ(virtualWave.resets, 1);
+    EXPECT_EQ(virtualWave.closes, 1);
+    EXPECT_FALSE(virtualWave.isOpen);
+    EXPECT_FALSE(audioOutput.thread.joinable());
+    EXPECT_EQ(audioOutput.currentSong, nullptr);
 }
 
 // The glyph pixels of a white line of text, straight from the raw font.
@@ -88,7 +104,7 @@ TEST_F(Driver, FirstPresentedFrameShowsLoadingAndNothingElse) {
     memoryVideo.config.events = {{0, {WindowEventType::Activation, 1}},
                                  {1, {WindowEventType::CloseRequest, 0}}};
     testing::internal::CaptureStdout();
-    ASSERT_EQ(runIntro({memoryVideoDevice(), readFakeClock}), 0);
+    ASSERT_EQ(runIntro(platform()), 0);
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(memoryVideo.presented.empty());
     ASSERT_EQ(memoryVideo.bitsPerPixel, 32);  // so each pixel is one 0x00RRGGBB word
@@ -112,9 +128,18 @@ TEST_F(Driver, FirstPresentedFrameShowsLoadingAndNothingElse) {
 TEST_F(Driver, DisplayFailureExitsWithStatusOneAndSaysSo) {
     memoryVideo.config.failOpenWindow = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(runIntro({memoryVideoDevice(), readFakeClock}), 1);
+    EXPECT_EQ(runIntro(platform()), 1);
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("cannot open the display"), std::string::npos) << message;
+}
+
+TEST_F(Driver, AudioDeviceFailureExitsWithStatusOneAndSaysWhy) {
+    virtualWave.failOpen = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runIntro(platform()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "intro: cannot open the audio device: the virtual device was told to fail\n");
+    EXPECT_EQ(virtualWave.plays, 0);
 }
 
 TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
@@ -132,7 +157,7 @@ TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
         if (c.present) writeModule(c.bytes);
         resetMemoryVideo();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(runIntro({memoryVideoDevice(), readFakeClock}), 1);
+        EXPECT_EQ(runIntro(platform()), 1);
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_NE(message.find(c.cause), std::string::npos) << message;
     }
