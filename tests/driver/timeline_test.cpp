@@ -65,8 +65,11 @@ TEST_F(Timeline, ClosingLineAbsentAt89AndWholeAt93) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
             const int i = y * SCREEN_WIDTH + x;
             const bool inLine = y >= 374 && x >= 37 && x <= 149;
-            if (!inLine) ASSERT_EQ(frame[i], endPicture[i]) << "outside the line at " << x << "," << y;
-            if (inLine && frame[i] == 0xFFFFFF) ++white;
+            if (inLine) {
+                white += frame[i] == 0xFFFFFF ? 1 : 0;
+            } else {
+                ASSERT_EQ(frame[i], endPicture[i]) << "outside the line at " << x << "," << y;
+            }
         }
     }
     // 19 characters of 5 x 5 glyph cells doubled in height: hundreds of white pixels.
