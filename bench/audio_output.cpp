@@ -22,6 +22,7 @@
 
 #include "music/audio_output.h"
 #include "music/memory_file_hooks.h"
+#include "music/mixer.h"
 #include "music/xm_loader.h"
 #include "platform/sdl_wave_output.h"
 #include "platform/virtual_wave_output.h"
@@ -118,6 +119,10 @@ void BM_FillBlock(benchmark::State& state) {
     state.counters["block_ms"] = blockSeconds * 1000.0;
     state.counters["share_of_block_pct"] =
         elapsed.count() / double(state.iterations()) / blockSeconds * 100.0;
+    int sounding = 0;
+    for (int v = 0; v < MIXED_VOICES; ++v)
+        sounding += voices[v].sample != nullptr;
+    state.counters["voices_sounding"] = sounding;
     freeSong(song);
     closeAudio();
     clearMemoryFiles();

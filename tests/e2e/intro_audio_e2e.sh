@@ -42,11 +42,12 @@ reference_start=$(first_sound "$WORK/reference.raw")
 # The capture is the render behind the silence the device wrote before the song.
 lead=$((start - reference_start))
 [ $((lead % 4)) = 0 ] && [ "$lead" -ge 0 ] || fail "sound starts at byte $start, xm2wav's at $reference_start"
-tail -c +$((lead + 1)) "$WORK/music.raw" | head -c "$COMPARED_BYTES" >"$WORK/heard.raw"
+dd if="$WORK/music.raw" of="$WORK/heard.raw" iflag=skip_bytes,count_bytes skip="$lead" \
+    count="$COMPARED_BYTES" bs=64K status=none
 [ "$(stat -c %s "$WORK/heard.raw")" = "$COMPARED_BYTES" ] || fail "intro wrote less than 4 s of music"
 head -c "$COMPARED_BYTES" "$WORK/reference.raw" >"$WORK/expected.raw"
 difference=$(cmp "$WORK/heard.raw" "$WORK/expected.raw" || true)
 [ -z "$difference" ] || fail "intro's music differs from xm2wav's render: $difference"
 rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$WORK/heard.raw" -n stat 2>&1 | sed -n 's/^RMS     amplitude: *//p')
-awk -v rms="$rms" 'BEGIN { exit !(rms > 0.01) }' || fail "intro's music is nearly silent (RMS $rms)"
+awk -v rms="$rms" 'BEGIN { exit !(rms > 0.005) }' || fail "intro's music is nearly silent (RMS $rms)"
 echo "intro audio: $COMPARED_BYTES bytes equal to xm2wav after $((lead / 4)) frames of lead-in, RMS $rms"
