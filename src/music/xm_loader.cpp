@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "music/replay.h"
+
 namespace {
 
 constexpr char SIGNATURE[] = "Extended Module: ";
@@ -502,7 +504,9 @@ bool readModule(Song* song, ModuleFile* file) {
     if (!song || !file) return false;
     Reader reader{file, measureFileSize(file), 0};
     int32_t filePatternCount = 0;
-    return readSignature(reader) && readModuleHeader(song, reader, &filePatternCount) &&
+    if (!readSignature(reader)) return false;
+    song->tickHandler = tickSong;
+    return readModuleHeader(song, reader, &filePatternCount) &&
            readPatterns(song, reader, filePatternCount) && readInstruments(song, reader);
 }
 
