@@ -12,6 +12,7 @@
 #include "music/channel.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
+#include "music/song_render.h"
 #include "music/voice_update.h"
 #include "music/xm_loader.h"
 #include "support/xm_writer.h"
@@ -78,18 +79,7 @@ protected:
     }
 
     // The song clock and channels as playback starts them.
-    void start() {
-        Song* song = song_.get();
-        song->tick = 0;
-        song->row = 0;
-        song->orderPosition = 0;
-        song->nextRow = -1;
-        song->nextOrder = -1;
-        song->speed = song->defaultSpeed;
-        song->globalVolume = song->initialGlobalVolume;
-        setTempo(song, song->defaultBpm);
-        resetChannels(song->channelCount);
-    }
+    void start() { resetSongPlayback(song_.get()); }
 
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i)
