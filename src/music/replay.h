@@ -9,7 +9,9 @@
 // one empty row, a break to a row the next pattern does not have plays that
 // row empty and then moves on to the order after it, an order position that
 // names no pattern plays empty rows. A restart position outside the song
-// restarts at order 0.
+// restarts at order 0. A cell note of 98..254 has no sample map entry: it
+// triggers the empty sample, so the voice falls silent and the channel stays
+// usable.
 #pragma once
 
 #include <cstdint>
