@@ -10,6 +10,8 @@
 #include "driver/stdio_file_hooks.h"
 #include "driver/timeline.h"
 #include "effects2d/prepared_pictures.h"
+#include "effects2d/scroller.h"
+#include "effects2d/soft_dots.h"
 #include "effects2d/text.h"
 #include "music/xm_loader.h"
 #include "render3d/scenes.h"
@@ -85,8 +87,10 @@ float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
 int runIntro(const IntroPlatform& platform) {
     useVideoDevice(platform.video);
     if (!openScreen()) return 1;
+    initLineOffsets();
     prepareFont();  // before the loading frame, which is drawn with it
     showLoadingFrame();
+    buildSoftDisc();
     previousFrameTime = platform.readClock();
     preparePictures();  // the slow part, behind the loading frame
     initScenes();       // draws its random numbers from the generator's start-up state

@@ -77,14 +77,21 @@ pixel() {
 
 is_black() { [ "$(pixel "$@")" = "0,0,0" ]; }
 
-# Waits until the screen centre shows something other than black.
+# Mean brightness (0..1) of a region WxH+X+Y of a PNG.
+region_mean() { convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:mean]' info:; }
+
+# True when the region's mean brightness exceeds the threshold.
+region_brighter() { awk -v m="$(region_mean "$1" "$2")" -v t="$3" 'BEGIN { exit !(m > t) }'; }
+
+# Waits until the region WxH+X+Y shows a picture (mean brightness above 0.02);
+# the intro fades in from black.
 wait_for_picture() {
-    for _ in $(seq 100); do
+    for _ in $(seq 150); do
         screenshot "$WORK/wait.png"
-        is_black "$WORK/wait.png" "$1" "$2" || return 0
+        region_brighter "$WORK/wait.png" "$1" 0.02 && return 0
         sleep 0.1
     done
-    fail "no picture appeared at $1,$2"
+    fail "no picture appeared in $1"
 }
 
 # Waits for intro to end and sets INTRO_STATUS to its exit status.
