@@ -20,7 +20,7 @@
 #include "music/mixer.h"
 #include "music/song_render.h"
 #include "music/xm_loader.h"
-#include "wav_writer.h"
+#include "wav_file.h"
 
 namespace {
 

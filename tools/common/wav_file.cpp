@@ -1,5 +1,5 @@
 // The WAV file layout: RIFF chunk, "fmt " chunk for integer PCM, "data" chunk.
-#include "wav_writer.h"
+#include "wav_file.h"
 
 #include <bit>
 #include <cstring>
