@@ -1,7 +1,9 @@
 // Writes the seed corpus of fuzz_xm_loader: small modules from the project's XM
 // writer that between them reach every part of the loader (both cell
 // encodings, padding patterns, empty and full instruments, envelopes, 8- and
-// 16-bit samples with every loop type, a cut last sample). Each is written
+// 16-bit samples with every loop type, a cut last sample) and, for the replay
+// that plays each loaded song, every effect number and volume column group,
+// jumps and breaks, and a pattern without rows. Each is written
 // twice, with an even and an odd first tracker-name byte, which the fuzz
 // target reads as "without" and "with" the sample hook.
 // Usage: make_xm_seeds <directory>
@@ -80,6 +82,28 @@ XmModule fullModule() {
     return module;
 }
 
+// Every effect number 0x00..0x22 with varied parameters beside every volume
+// column group, a position jump and a break past the next pattern's rows.
+XmModule effectsModule() {
+    XmModule module;
+    module.channelCount = 2;
+    module.orders = {0, 1, 2, 0};
+    module.restartPosition = 1;
+    XmPattern pattern = XmPattern::filled(40, 2);
+    for (int row = 0; row < 35; ++row) {
+        pattern.cell(row, 0) = {uint8_t(row % 4 == 0 ? 37 + row : 0), uint8_t(row % 8 == 0),
+                                uint8_t(0x10 + 0x10 * (row % 15) + row % 16), uint8_t(row),
+                                uint8_t(row * 37 + 0x11)};
+        pattern.cell(row, 1) = {uint8_t(49 + row % 12), 1, uint8_t(0xF0 + row % 16), 0x03, 0x08};
+    }
+    pattern.cell(36, 1) = {0, 0, 0, 0x0D, 0x50};
+    XmPattern jump = XmPattern::filled(4, 2);
+    jump.cell(2, 0) = {0, 0, 0, 0x0B, 0x00};
+    module.patterns = {pattern, XmPattern::filled(0, 2), jump};
+    module.instruments = {instrument({sample(64, true, 2)})};
+    return module;
+}
+
 std::vector<std::vector<uint8_t>> seeds() {
     std::vector<std::vector<uint8_t>> result;
     result.push_back(writeXm(fullModule()));
@@ -113,6 +137,7 @@ std::vector<std::vector<uint8_t>> seeds() {
     wide.patterns = {busyPattern(64, 32, XmPacking::Compressed)};
     wide.instruments = {instrument({sample(16, true, 1)})};
     result.push_back(writeXm(wide));
+    result.push_back(writeXm(effectsModule()));
     return result;
 }
 

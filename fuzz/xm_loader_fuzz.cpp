@@ -1,18 +1,26 @@
 // Loads any byte string as a module through the memory hooks, checks what every
 // loaded song promises the replay and the mixer (reading each buffer to its
-// last value so the sanitizers see its size), and frees it. The first byte of
+// last value so the sanitizers see its size), plays the first seconds of it
+// through the replay and the mixer, and frees it. The first byte of
 // the tracker name, which the loader never reads, picks the sample hook path.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "music/memory_file_hooks.h"
+#include "music/mixer.h"
+#include "music/song_render.h"
 #include "music/xm_loader.h"
 
 namespace {
 
 constexpr const char* FUZZ_FILE_NAME = "fuzz.xm";
 constexpr size_t TRACKER_NAME_OFFSET = 38;
+// A low rate keeps each input quick while the replay still runs every tick of
+// the first seconds (the tick count does not depend on the rate), and the
+// mixer takes large steps.
+constexpr int32_t RENDER_RATE = 11025;
+constexpr int32_t RENDER_SECONDS = 3;
 
 void fillWithPattern(void* destination, int32_t byteCount, int32_t bits, int32_t instrumentIndex,
                      int32_t sampleIndex) {
@@ -69,6 +77,27 @@ void checkSong(const Song& song) {
     }
 }
 
+// The song clock only ever names an order inside the song (order 0 when it has
+// none) and a row a pattern or a break can name.
+void checkPosition(const Song& song) {
+    require(song.orderPosition >= 0 &&
+            (song.orderPosition < song.songLength || song.orderPosition == 0));
+    require(song.row >= 0 && song.row < MAX_PATTERN_ROWS);
+}
+
+void renderFirstSeconds(Song* song) {
+    static float mix[2 * RENDER_RATE];  // room for a second; a block is 20 ms
+    static int16_t output[2 * RENDER_RATE];
+    setOutputRate(RENDER_RATE);
+    clearVoices();
+    resetSongPlayback(song);
+    const int32_t blockFrames = blockFramesForRate(RENDER_RATE);
+    for (int32_t done = 0; done < RENDER_SECONDS * RENDER_RATE; done += blockFrames) {
+        renderSongFrames(song, mix, output, blockFrames, nullptr);
+        checkPosition(*song);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!addMemoryFile(FUZZ_FILE_NAME, data, size)) return 0;
     const bool useHook = size > TRACKER_NAME_OFFSET && (data[TRACKER_NAME_OFFSET] & 1);
     Song* song = loadSong(FUZZ_FILE_NAME, useHook ? fillWithPattern : nullptr);
-    if (song) checkSong(*song);
+    if (song) {
+        checkSong(*song);
+        renderFirstSeconds(song);
+    }
     freeSong(song);
     require(openMemoryFileCount() == 0);
     return 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "music/audio_output.h"
+#include "music/replay.h"
 
 namespace {
 
@@ -504,7 +505,9 @@ bool readModule(Song* song, ModuleFile* file) {
     if (!song || !file) return false;
     Reader reader{file, measureFileSize(file), 0};
     int32_t filePatternCount = 0;
-    return readSignature(reader) && readModuleHeader(song, reader, &filePatternCount) &&
+    if (!readSignature(reader)) return false;
+    song->tickHandler = tickSong;
+    return readModuleHeader(song, reader, &filePatternCount) &&
            readPatterns(song, reader, filePatternCount) && readInstruments(song, reader);
 }
 

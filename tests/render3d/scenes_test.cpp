@@ -12,7 +12,7 @@
 #include "render3d/rasterizer.h"
 #include "render3d/transform.h"
 #include "shared/random.h"
-#include "support/png_writer.h"
+#include "png_file.h"
 
 namespace {
 

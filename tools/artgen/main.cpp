@@ -15,7 +15,7 @@
 #include "effects2d/prepared_pictures.h"
 #include "embed_writer.h"
 #include "glyphs.h"
-#include "png_writer.h"
+#include "png_file.h"
 
 namespace {
 
@@ -87,17 +87,25 @@ Bytes tintedTitle(const Bytes& grey) {
     return rgb;
 }
 
+// One PNG file, with a message when it cannot be written.
+bool writeAssetPng(const std::string& path, const uint8_t* pixels, int width, int height,
+                   int channels) {
+    if (writePngBytes(path.c_str(), pixels, width, height, channels)) return true;
+    std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+    return false;
+}
+
 bool writePngs(const std::string& directory, const std::vector<Asset>& assets) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);  // a failure shows when writing
     bool ok = true;
     for (const Asset& asset : assets) {
-        ok = writePng(directory + "/" + asset.name + ".png", asset.bytes.data(), asset.width,
+        ok = writeAssetPng(directory + "/" + asset.name + ".png", asset.bytes.data(), asset.width,
                       asset.height, asset.channels) &&
              ok;
         if (std::strcmp(asset.name, "title") == 0) {
             const Bytes tinted = tintedTitle(asset.bytes);
-            ok = writePng(directory + "/title_tinted.png", tinted.data(), SCREEN_WIDTH,
+            ok = writeAssetPng(directory + "/title_tinted.png", tinted.data(), SCREEN_WIDTH,
                           SCREEN_HEIGHT, 3) &&
                  ok;
         }

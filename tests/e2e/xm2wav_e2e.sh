@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# xm2wav end to end: a small generated module rendered to a WAV file whose
+# header and length are exact, a row map whose frames follow the tempo (a
+# tempo change lasts from its own tick), a fixed length that loops the song,
+# and clear failures for bad input, output and options.
+source "$(dirname "$0")/lib.sh"
+
+XM2WAV="$BUILD_DIR/tools/xm2wav/xm2wav"
+EXAMPLES="$BUILD_DIR/tools/xm2wav/xm_examples"
+[ -x "$XM2WAV" ] || fail "no xm2wav in $BUILD_DIR"
+cd "$WORK"
+"$EXAMPLES" rowmap rowmap.xm || fail "xm_examples could not write the module"
+
+# Little-endian unsigned integer of $3 bytes at offset $2 of file $1.
+field() {
+    od -An -t "u$3" -j "$2" -N "$3" --endian=little "$1" | tr -d ' '
+}
+
+# Checks a WAV file's 44-byte header and its size for $2 frames at $3 Hz.
+check_wav() {
+    local wav=$1 frames=$2 rate=$3
+    [ "$(head -c 4 "$wav")" = RIFF ] || fail "$wav: no RIFF tag"
+    [ "$(dd if="$wav" bs=1 skip=8 count=8 status=none)" = "WAVEfmt " ] || fail "$wav: no WAVE fmt"
+    [ "$(dd if="$wav" bs=1 skip=36 count=4 status=none)" = data ] || fail "$wav: no data chunk"
+    [ "$(field "$wav" 4 4)" = $((36 + 4 * frames)) ] || fail "$wav: RIFF size $(field "$wav" 4 4)"
+    [ "$(field "$wav" 20 2),$(field "$wav" 22 2),$(field "$wav" 24 4),$(field "$wav" 28 4)" = \
+        "1,2,$rate,$((4 * rate))" ] || fail "$wav: format, channels or rate"
+    [ "$(field "$wav" 32 2),$(field "$wav" 34 2)" = "4,16" ] || fail "$wav: not 16-bit stereo frames"
+    [ "$(field "$wav" 40 4)" = $((4 * frames)) ] || fail "$wav: data size $(field "$wav" 40 4)"
+    [ "$(stat -c %s "$wav")" = $((44 + 4 * frames)) ] || fail "$wav: file size $(stat -c %s "$wav")"
+    # An independent reader agrees.
+    [ "$(soxi -c "$wav") $(soxi -r "$wav") $(soxi -b "$wav") $(soxi -s "$wav")" = \
+        "2 $rate 16 $frames" ] || fail "$wav: soxi reads $(soxi "$wav")"
+}
+
+# One pass: four rows of 6 ticks, 882 frames a tick until row 1 sets 150 BPM
+# (735 frames a tick) from its own first tick.
+"$XM2WAV" rowmap.xm pass.wav --rows rows.csv >out.txt 2>err.txt ||
+    fail "xm2wav failed: $(cat err.txt)"
+check_wav pass.wav 18522 44100
+printf 'frame,order,row\n0,0,0\n5292,0,1\n9702,0,2\n14112,0,3\n' >expected.csv
+diff -u expected.csv rows.csv >&2 || fail "row map of one pass"
+peak=$(sox pass.wav -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')
+awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the render is silent (peak $peak)"
+[ -s err.txt ] && fail "stderr is not a terminal, yet xm2wav wrote: $(cat err.txt)"
+
+# A fixed length loops the song; at 22050 Hz a tick lasts 441, then 367 frames.
+"$XM2WAV" --rate=22050 rowmap.xm one.wav --seconds 1 --rows rows22.csv >/dev/null 2>err.txt ||
+    fail "xm2wav --seconds failed: $(cat err.txt)"
+check_wav one.wav 22050 22050
+sed -n '2,6p' rows22.csv | paste -sd ' ' | grep -qx '0,0,0 2646,0,1 4848,0,2 7050,0,3 9252,0,0' ||
+    fail "row map at 22050 Hz: $(head -6 rows22.csv | paste -sd ' ')"
+
+# Failures: a message naming the problem and a non-zero status.
+expect_failure() {
+    local status=$1 pattern=$2
+    shift 2
+    local actual=0
+    "$XM2WAV" "$@" >/dev/null 2>err.txt || actual=$?
+    [ "$actual" = "$status" ] || fail "xm2wav $* exited $actual, expected $status"
+    grep -q -- "$pattern" err.txt || fail "xm2wav $*: message '$(cat err.txt)' lacks '$pattern'"
+}
+expect_failure 1 "missing.xm: No such file" missing.xm out.wav
+mkdir folder.xm
+expect_failure 1 "cannot read folder.xm" folder.xm out.wav
+echo "not a module" >text.xm
+expect_failure 1 "text.xm is not a valid XM module" text.xm out.wav
+expect_failure 1 "cannot write $WORK/no/such/dir/out.wav" rowmap.xm "$WORK/no/such/dir/out.wav"
+expect_failure 1 "cannot write $WORK/no/rows.csv" rowmap.xm out.wav --rows "$WORK/no/rows.csv"
+expect_failure 2 "unknown option --loud" rowmap.xm out.wav --loud
+expect_failure 2 "--seconds needs a positive number" rowmap.xm out.wav --seconds -3
+expect_failure 2 "--rate needs a whole number" rowmap.xm out.wav --rate 44100.5
+expect_failure 2 "expected an input module" rowmap.xm
+[ -e out.wav ] && fail "a failed run left out.wav behind"
+"$XM2WAV" --help | grep -q '^usage: xm2wav IN.xm OUT.wav' || fail "--help shows no usage"
+echo "xm2wav: ok"

@@ -1,0 +1,313 @@
+// xm2wav: renders an XM module to a 16-bit stereo WAV file through the intro's
+// own replay and mixer, offline and as fast as the machine allows. It renders
+// in the audio output's block length with the same render routine, so its
+// samples are the ones the intro plays. Optionally writes the row map
+// (frame,order,row for every row started) that visuals sync to.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "music/file_hooks.h"
+#include "music/memory_file_hooks.h"
+#include "music/mixer.h"
+#include "music/song_render.h"
+#include "music/xm_loader.h"
+#include "wav_file.h"
+
+namespace {
+
+constexpr int32_t DEFAULT_RATE = 44100;
+constexpr int32_t MIN_RATE = 8000;
+constexpr int32_t MAX_RATE = 192000;
+constexpr int32_t PASS_LIMIT_SECONDS = 30 * 60;
+constexpr const char* MODULE_NAME = "module.xm";
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int PROGRESS_WIDTH = 30;
+constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
+
+const char USAGE[] =
+    "usage: xm2wav IN.xm OUT.wav [--seconds S] [--rate R] [--rows ROWS.csv]\n"
+    "\n"
+    "Renders an XM module to a 16-bit stereo WAV file with the intro's player.\n"
+    "\n"
+    "  --seconds S     render S seconds (the song loops as it does in the intro);\n"
+    "                  without it, one pass: until play returns to an order\n"
+    "                  position it already played from its first row, at most\n"
+    "                  30 minutes\n"
+    "  --rate R        output rate in Hz, 8000 to 192000 (default 44100)\n"
+    "  --rows FILE     write the row map: a header line frame,order,row, then one\n"
+    "                  line per row started, with the output frame of its first tick\n"
+    "  --help          show this text\n";
+
+struct Options {
+    std::string input;
+    std::string output;
+    std::string rows;       // empty: no row map
+    double seconds = -1.0;  // below 0: one pass
+    int32_t rate = DEFAULT_RATE;
+    bool help = false;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "xm2wav: %s\n(xm2wav --help shows the usage)\n", message.c_str());
+    return EXIT_USAGE;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "xm2wav: %s\n", message.c_str());
+    return EXIT_FAILED;
+}
+
+bool parseNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+}
+
+// Fills options; gives an error message, or an empty string.
+std::string parseOptions(int argc, char** argv, Options& options) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        const size_t equals = arg.find('=');
+        const bool inlineValue = arg.rfind("--", 0) == 0 && equals != std::string::npos;
+        if (inlineValue) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+        }
+        const bool takesValue = arg == "--seconds" || arg == "--rate" || arg == "--rows";
+        if (takesValue && !inlineValue) {
+            if (i + 1 >= argc) return arg + " needs a value";
+            value = argv[++i];
+        }
+        double number = 0;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--seconds") {
+            if (!parseNumber(value, number) || number <= 0) {
+                return "--seconds needs a positive number, not '" + value + "'";
+            }
+            options.seconds = number;
+        } else if (arg == "--rate") {
+            if (!parseNumber(value, number) || number != std::floor(number) || number < MIN_RATE ||
+                number > MAX_RATE) {
+                return "--rate needs a whole number of Hz from 8000 to 192000, not '" + value + "'";
+            }
+            options.rate = static_cast<int32_t>(number);
+        } else if (arg == "--rows") {
+            if (value.empty()) return "--rows needs a file name";
+            options.rows = value;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (options.help) return "";
+    if (positional.size() != 2) return "expected an input module and an output file";
+    options.input = positional[0];
+    options.output = positional[1];
+    return "";
+}
+
+// Reads the whole module file; an error message on failure.
+std::string readFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "cannot open " + path + ": " + std::strerror(errno);
+    uint8_t buffer[1 << 16];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) return "cannot read " + path + ": " + std::strerror(error);
+    return "";
+}
+
+// What one render keeps track of between the ticks the render reports.
+struct RenderState {
+    int64_t blockStart;  // output frame at which the current render call begins
+    bool stopAtPassEnd;  // one pass: end where play returns to an order it began
+    bool playedFromStart[ORDER_TABLE_SIZE];  // orders already played from row 0
+    int64_t endFrame;                        // where the pass ended, -1 while it goes on
+    int32_t ordersStarted;  // distinct orders played from row 0, for the progress bar
+    std::FILE* rows;        // the row map, or null
+};
+
+void onTick(void* context, int32_t frame, int32_t tickInRow, const Song* song) {
+    auto& state = *static_cast<RenderState*>(context);
+    if (tickInRow != 0 || state.endFrame >= 0) return;
+    const int64_t at = state.blockStart + frame;
+    const int32_t order = song->orderPosition;
+    if (song->row == 0 && order >= 0 && order < ORDER_TABLE_SIZE) {
+        if (state.playedFromStart[order] && state.stopAtPassEnd) {
+            state.endFrame = at;
+            return;
+        }
+        if (!state.playedFromStart[order]) ++state.ordersStarted;
+        state.playedFromStart[order] = true;
+    }
+    if (state.rows != nullptr) {
+        std::fprintf(state.rows, "%lld,%d,%d\n", static_cast<long long>(at), order, song->row);
+    }
+}
+
+struct Progress {
+    bool shown;
+    std::chrono::steady_clock::time_point last;
+};
+
+void showProgress(Progress& progress, double fraction, const std::string& detail, bool final) {
+    if (!progress.shown) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!final && now - progress.last < PROGRESS_INTERVAL) return;
+    progress.last = now;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    const int filled = static_cast<int>(fraction * PROGRESS_WIDTH);
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.resize(PROGRESS_WIDTH, '.');
+    std::fprintf(stderr, "\r[%s] %3d%%  %s", bar.c_str(), static_cast<int>(fraction * 100),
+                 detail.c_str());
+    if (final) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+std::string timeText(int64_t frames, int32_t rate) {
+    const int64_t seconds = frames / rate;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return text;
+}
+
+// Renders up to limit frames into the WAV (fewer when a pass ends first);
+// false when the WAV cannot be written.
+bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wav,
+                RenderState& state) {
+    const int32_t blockFrames = blockFramesForRate(options.rate);
+    std::vector<float> mix(2 * static_cast<size_t>(blockFrames));
+    std::vector<int16_t> output(2 * static_cast<size_t>(blockFrames));
+    const TickObserver observer = {onTick, &state};
+    Progress progress = {isatty(STDERR_FILENO) != 0, {}};
+    const int32_t songLength = std::max<int32_t>(song->songLength, 1);
+    int64_t done = 0;
+    while (done < limit && state.endFrame < 0) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(blockFrames, limit - done));
+        state.blockStart = done;
+        renderSongFrames(song, mix.data(), output.data(), n, &observer);
+        const int64_t keep = state.endFrame >= 0 ? state.endFrame - done : n;
+        if (!writeWavFrames(wav, output.data(), static_cast<uint32_t>(keep))) return false;
+        done += keep;
+        const double fraction = state.stopAtPassEnd
+                                    ? static_cast<double>(state.ordersStarted) / songLength
+                                    : static_cast<double>(done) / limit;
+        showProgress(progress, fraction, timeText(done, options.rate), false);
+    }
+    showProgress(progress, 1.0, timeText(done, options.rate), true);
+    return true;
+}
+
+bool closeRowMap(std::FILE* rows) {
+    if (rows == nullptr) return true;
+    const bool ok = std::ferror(rows) == 0;
+    return std::fclose(rows) == 0 && ok;
+}
+
+Song* loadModule(const Options& options, std::vector<uint8_t>& bytes, std::string& error) {
+    error = readFile(options.input, bytes);
+    if (!error.empty()) return nullptr;
+    installMemoryFileHooks();
+    if (!addMemoryFile(MODULE_NAME, bytes.data(), bytes.size())) {
+        error = options.input + " is too large to be a module";
+        return nullptr;
+    }
+    Song* song = loadSong(MODULE_NAME, nullptr);
+    if (song == nullptr) {
+        error = options.input + " is not a valid XM module (or one this player cannot hold)";
+    }
+    return song;
+}
+
+int64_t framesToRender(const Options& options, std::string& error) {
+    if (options.seconds < 0) return int64_t{PASS_LIMIT_SECONDS} * options.rate;
+    const double frames = std::round(options.seconds * options.rate);
+    if (frames < 1) {
+        error = "--seconds is shorter than one frame";
+    } else if (frames > static_cast<double>(MAX_WAV_FRAMES)) {
+        error = "--seconds is too long for a WAV file (its sizes are 32-bit)";
+    }
+    return static_cast<int64_t>(frames);
+}
+
+int run(const Options& options) {
+    std::string error;
+    const int64_t limit = framesToRender(options, error);
+    if (!error.empty()) return usageError(error);
+    std::vector<uint8_t> bytes;
+    Song* song = loadModule(options, bytes, error);
+    if (song == nullptr) return failure(error);
+
+    RenderState state{};
+    state.stopAtPassEnd = options.seconds < 0;
+    state.endFrame = -1;
+    if (!options.rows.empty()) {
+        state.rows = std::fopen(options.rows.c_str(), "w");
+        if (state.rows == nullptr) {
+            error = "cannot write " + options.rows + ": " + std::strerror(errno);
+            freeSong(song);
+            return failure(error);
+        }
+        std::fputs("frame,order,row\n", state.rows);
+    }
+    WavWriter wav{};
+    if (!openWav(wav, options.output.c_str(), static_cast<uint32_t>(options.rate))) {
+        error = "cannot write " + options.output + ": " + std::strerror(errno);
+        if (state.rows != nullptr) std::fclose(state.rows);
+        freeSong(song);
+        return failure(error);
+    }
+
+    setOutputRate(options.rate);
+    clearVoices();
+    resetSongPlayback(song);
+    const bool rendered = renderSong(song, options, limit, wav, state);
+    const uint64_t frames = wav.frames;
+    const bool written = finishWav(wav) && rendered;
+    const bool rowsWritten = closeRowMap(state.rows);
+    freeSong(song);
+    if (!written) {
+        std::remove(options.output.c_str());
+        return failure("cannot write " + options.output + ": " + std::strerror(errno));
+    }
+    if (!rowsWritten) return failure("cannot write " + options.rows);
+    std::printf("%s: %.3f s, %llu frames at %d Hz\n", options.output.c_str(),
+                static_cast<double>(frames) / options.rate, static_cast<unsigned long long>(frames),
+                options.rate);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const std::string error = parseOptions(argc, argv, options);
+    if (!error.empty()) return usageError(error);
+    if (options.help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    return run(options);
+}
