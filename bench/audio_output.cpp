@@ -1,6 +1,5 @@
-// The audio output's cost and timing on a busy 32-channel module (a note on
-// every channel every other row, vibrato, volume slides and portamento, a
-// volume envelope on every instrument, speed 3 at 150 BPM, so many ticks).
+// The audio output's cost and timing on the busy 32-channel example module
+// that the whole-song benchmark also renders.
 //
 // BM_FillBlock: one 20 ms block rendered by fillBlock, after the ring's first
 // two seconds; share_of_block_pct is its time as a share of the block's
@@ -26,74 +25,17 @@
 #include "music/xm_loader.h"
 #include "platform/sdl_wave_output.h"
 #include "platform/virtual_wave_output.h"
+#include "support/example_modules.h"
 #include "support/xm_writer.h"
 
 namespace {
 
-constexpr int CHANNELS = 32;
-constexpr int PATTERNS = 4;
-constexpr int INSTRUMENTS = 8;
 constexpr int32_t RATE = 44100;
-
-XmSample loopedSample(uint32_t seed) {
-    XmSample sample;
-    sample.sixteenBit = true;
-    sample.values.resize(8000);
-    for (size_t i = 0; i < sample.values.size(); ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        // A saw with a little noise: audible pitch, every value different.
-        sample.values[i] = int16_t(int(i % 200) * 120 - 12000 + int(seed >> 26));
-    }
-    sample.loop = 1;
-    sample.loopStart = 2000;
-    sample.loopLength = 6000;
-    return sample;
-}
-
-XmPattern busyPattern(int seed) {
-    XmPattern pattern = XmPattern::filled(64, CHANNELS);
-    const uint8_t effects[] = {0x4, 0xA, 0x3, 0x0};  // vibrato, volume slide, tone porta, arpeggio
-    const uint8_t parameters[] = {0x46, 0x02, 0x10, 0x37};
-    for (int row = 0; row < 64; ++row) {
-        for (int channel = 0; channel < CHANNELS; ++channel) {
-            XmCell& cell = pattern.cell(row, channel);
-            const int kind = (row / 2 + channel + seed) % 4;
-            cell.effect = effects[kind];
-            cell.parameter = parameters[kind];
-            if ((row + channel) % 2 == 0) {
-                cell.note = uint8_t(25 + (row * 7 + channel * 5 + seed) % 48);
-                cell.instrument = uint8_t(1 + (channel + seed) % INSTRUMENTS);
-            }
-        }
-    }
-    return pattern;
-}
-
-std::vector<uint8_t> busyModule() {
-    XmModule module;
-    module.channelCount = CHANNELS;
-    module.defaultSpeed = 3;
-    module.defaultBpm = 150;
-    module.orders.clear();
-    for (int p = 0; p < PATTERNS; ++p) {
-        module.orders.push_back(uint8_t(p));
-        module.patterns.push_back(busyPattern(p));
-    }
-    for (int i = 0; i < INSTRUMENTS; ++i) {
-        XmInstrument instrument;
-        instrument.samples = {loopedSample(uint32_t(i))};
-        instrument.volumeEnvelope.points = {{0, 64}, {8, 40}, {30, 50}, {60, 20}};
-        instrument.volumeEnvelope.type = 1;
-        instrument.fadeout = 200;
-        module.instruments.push_back(instrument);
-    }
-    return writeXm(module);
-}
 
 // Loads the module through the memory hooks; null (with the benchmark
 // skipped) when it does not load.
 Song* loadBusyModule(benchmark::State& state) {
-    static const std::vector<uint8_t> bytes = busyModule();
+    static const std::vector<uint8_t> bytes = writeXm(example_modules::manyChannelModule());
     installMemoryFileHooks();
     clearMemoryFiles();
     Song* song = nullptr;

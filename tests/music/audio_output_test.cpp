@@ -13,12 +13,31 @@
 #include "music/mixer.h"
 #include "music/xm_loader.h"
 #include "platform/virtual_wave_output.h"
+#include "support/example_modules.h"
 #include "support/fake_replay.h"
 #include "support/xm_writer.h"
 
 namespace {
 
 constexpr uint8_t UNRENDERED = 0xEE;  // a row the fake song never reaches
+
+std::vector<int16_t> ringBlocks(int32_t first, int32_t count) {
+    const int16_t* start = audioOutput.outputRing + 2 * first * audioOutput.blockFrames;
+    return {start, start + 2 * count * audioOutput.blockFrames};
+}
+
+// What an offline render of the song gives for its first blockCount blocks:
+// from a fresh start, in blocks of the device's length.
+std::vector<int16_t> renderOffline(Song* song, int32_t blockCount) {
+    clearVoices();
+    resetSongPlayback(song);
+    const int32_t frames = audioOutput.blockFrames;
+    std::vector<float> mix(2 * frames);
+    std::vector<int16_t> out(2 * frames * blockCount);
+    for (int32_t b = 0; b < blockCount; ++b)
+        renderSongFrames(song, mix.data(), out.data() + 2 * b * frames, frames, nullptr);
+    return out;
+}
 
 class AudioOutputTest : public ::testing::Test {
 protected:
@@ -41,23 +60,6 @@ protected:
             if (audioOutput.positionRing[b].row != UNRENDERED) blocks.push_back(b);
         return blocks;
     }
-    static std::vector<int16_t> ringBlocks(int32_t first, int32_t count) {
-        const int16_t* start = audioOutput.outputRing + 2 * first * audioOutput.blockFrames;
-        return {start, start + 2 * count * audioOutput.blockFrames};
-    }
-    // What an offline render of the song gives for its first blockCount blocks:
-    // from a fresh start, in blocks of the device's length.
-    std::vector<int16_t> renderOffline(int32_t blockCount) {
-        clearVoices();
-        resetSongPlayback(&song);
-        const int32_t frames = audioOutput.blockFrames;
-        std::vector<float> mix(2 * frames);
-        std::vector<int16_t> out(2 * frames * blockCount);
-        for (int32_t b = 0; b < blockCount; ++b)
-            renderSongFrames(&song, mix.data(), out.data() + 2 * b * frames, frames, nullptr);
-        return out;
-    }
-
     Song song;
 };
 
@@ -202,22 +204,39 @@ TEST_F(AudioOutputTest, CurrentRowReadsTheRecordOfTheBlockBeingHeard) {
     EXPECT_EQ(currentRow(&song), 0);
 }
 
-TEST_F(AudioOutputTest, TheRingHoldsWhatAnOfflineRenderGivesForTheSameFrames) {
+// The device's ring against an offline render of the same frames, as xm2wav
+// makes it: the whole first ring, then three blocks refilled a pass later.
+void expectRingMatchesOfflineRender(Song* song) {
     ASSERT_TRUE(openAudio(44100));
-    ASSERT_TRUE(startSongDriven(&song));
+    ASSERT_TRUE(startSongDriven(song));
     const std::vector<int16_t> firstPass = ringBlocks(0, 100);
-    // The device plays on into the second pass: blocks 0 to 2 are rendered afresh.
     setVirtualWaveFrame(88400 + 3 * 884);
     refillPass();
     const std::vector<int16_t> secondPass = ringBlocks(0, 3);
-    ASSERT_TRUE(stopSong(&song));
+    ASSERT_TRUE(stopSong(song));
 
-    const std::vector<int16_t> offline = renderOffline(103);
+    const std::vector<int16_t> offline = renderOffline(song, 103);
     const size_t blockValues = 2 * 884;
     EXPECT_TRUE(std::equal(firstPass.begin(), firstPass.end(), offline.begin()));
     EXPECT_TRUE(
         std::equal(secondPass.begin(), secondPass.end(), offline.begin() + 100 * blockValues));
     EXPECT_NE(firstPass, std::vector<int16_t>(firstPass.size(), 0));
+}
+
+TEST_F(AudioOutputTest, TheRingHoldsWhatAnOfflineRenderGivesForTheSameFrames) {
+    expectRingMatchesOfflineRender(&song);
+}
+
+TEST_F(AudioOutputTest, TheRingHoldsWhatAnOfflineRenderGivesOfAModuleOnAllChannels) {
+    clearMemoryFiles();
+    const std::vector<uint8_t> bytes = writeXm(example_modules::manyChannelModule());
+    ASSERT_TRUE(addMemoryFile("many.xm", bytes.data(), bytes.size()));
+    Song* loaded = loadSong("many.xm", nullptr);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->tickHandler, nullptr);  // the replay
+    expectRingMatchesOfflineRender(loaded);
+    freeSong(loaded);
+    clearMemoryFiles();
 }
 
 TEST_F(AudioOutputTest, StopWithoutStartReturnsAtOnceAndStopsReleaseNothingTwice) {
