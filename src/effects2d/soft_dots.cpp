@@ -6,7 +6,7 @@
 // is stored as float.
 #include "effects2d/soft_dots.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_THREAD__)
 #define DOT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define DOT_VECTOR_CLONES
