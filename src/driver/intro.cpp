@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr const char* MODULE_FILE_NAME = "floop.xm";
 constexpr int32_t OUTPUT_RATE = 44100;
 
 uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
@@ -51,12 +50,12 @@ const char* whyModuleFailed(const char* name) {
     return "not a valid XM module";
 }
 
-bool loadMusic() {
-    song = loadSong(MODULE_FILE_NAME, nullptr);
+bool loadMusic(const char* fileName) {
+    song = loadSong(fileName, nullptr);
     if (song != nullptr) return true;
-    char what[64];
-    std::snprintf(what, sizeof what, "cannot load %s", MODULE_FILE_NAME);
-    return reportStartupFailure(what, whyModuleFailed(MODULE_FILE_NAME));
+    char what[1024];
+    std::snprintf(what, sizeof what, "cannot load %s", fileName);
+    return reportStartupFailure(what, whyModuleFailed(fileName));
 }
 
 // At time 6 the line is whole, white and unsheared, centred on column 256.
@@ -68,8 +67,8 @@ void showLoadingFrame() {
 
 // Renders the first two seconds of music, then the device and the playback
 // thread take over.
-bool startMusic() {
-    if (startSong(song)) return true;
+bool startMusic(bool driven) {
+    if (driven ? startSongDriven(song) : startSong(song)) return true;
     return reportStartupFailure("cannot start the music", "no memory for the audio buffers");
 }
 
@@ -84,15 +83,6 @@ void runFrameLoop(const IntroPlatform& platform) {
     } while (quitRequested == 0);
 }
 
-void exitIntro() {
-    freeSong(song);  // stops the playback thread first
-    song = nullptr;
-    closeAudio();
-    std::fputs(EXIT_LINE, stdout);
-    std::fflush(stdout);
-    closeDisplay();
-}
-
 }  // namespace
 
 float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
@@ -100,7 +90,7 @@ float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
     return static_cast<float>(static_cast<double>(elapsedMilliseconds) * 0.1);
 }
 
-int runIntro(const IntroPlatform& platform) {
+int startIntro(const IntroPlatform& platform) {
     useVideoDevice(platform.video);
     if (!openScreen()) return 1;
     initLineOffsets();
@@ -113,9 +103,30 @@ int runIntro(const IntroPlatform& platform) {
     seedRandom(previousFrameTime);
     installStdioFileHooks();  // before the audio device, which refuses to open without them
     if (!openSound(platform)) return 1;
-    if (!loadMusic()) return 1;
-    if (!startMusic()) return 1;
+    if (!loadMusic(platform.moduleFile)) return 1;
+    if (!startMusic(platform.drivenPlayback)) return 1;
+    return 0;
+}
+
+void finishIntro(std::FILE* console) {
+    freeSong(song);  // stops the playback thread first
+    song = nullptr;
+    closeAudio();
+    if (console != nullptr) {
+        std::fputs(EXIT_LINE, console);
+        std::fflush(console);
+    }
+    closeDisplay();
+}
+
+const Song* introSong() {
+    return song;
+}
+
+int runIntro(const IntroPlatform& platform) {
+    const int status = startIntro(platform);
+    if (status != 0) return status;
     runFrameLoop(platform);
-    exitIntro();
+    finishIntro(stdout);
     return 0;
 }

@@ -1,25 +1,44 @@
 // The program: start-up in its fixed order, the frame loop, the exit sequence.
 // The platform pieces arrive as an IntroPlatform so the same driver runs on
-// SDL2 in intro and on in-memory devices in tests.
+// SDL2 in intro, on in-memory devices in tests, and frame by frame in the
+// offline capture tool (startIntro, then its own frames, then finishIntro).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
+#include "music/song.h"
 #include "platform/video_device.h"
 #include "platform/wave_output.h"
 
 constexpr const char* INTRO_TITLE = "Tarvex2001 invitation intro by Orlith";
 constexpr const char* EXIT_LINE = "\nsaatanan ikkuna\n\n";
 
+constexpr const char* MODULE_FILE_NAME = "floop.xm";
+
 struct IntroPlatform {
     const VideoDevice* video;
     uint32_t (*readClock)();  // monotonic milliseconds, wrapping at 2^32
     const WaveOutput* audio;  // the sound device the music plays on
+    // The music; the program always plays floop.xm from its working folder.
+    const char* moduleFile = MODULE_FILE_NAME;
+    // Offline capture: no playback thread; the owner moves the audio device
+    // and runs the refill passes itself.
+    bool drivenPlayback = false;
 };
 
 // Runs the whole program; returns the process exit status (0 after a normal
 // exit, 1 after a start-up failure, which is also reported on standard error).
 int runIntro(const IntroPlatform& platform);
+
+// The start-up steps alone: 0 when everything is up, else the exit status
+// after the failure was reported.
+int startIntro(const IntroPlatform& platform);
+// The exit steps: stops and frees the music, closes the audio device, writes
+// the console line to console (none when null) and closes the display.
+void finishIntro(std::FILE* console);
+// The song playing between startIntro and finishIntro.
+const Song* introSong();
 
 // Elapsed time between two clock readings in units of 10 ms. The unsigned
 // difference survives a wrap of the clock.

@@ -3,8 +3,6 @@
 // in the audio output's block length with the same render routine, so its
 // samples are the ones the intro plays. Optionally writes the row map
 // (frame,order,row for every row started) that visuals sync to.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +18,7 @@
 #include "music/mixer.h"
 #include "music/song_render.h"
 #include "music/xm_loader.h"
+#include "tool_support.h"
 #include "wav_file.h"
 
 namespace {
@@ -31,8 +30,6 @@ constexpr int32_t PASS_LIMIT_SECONDS = 30 * 60;
 constexpr const char* MODULE_NAME = "module.xm";
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int PROGRESS_WIDTH = 30;
-constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 
 const char USAGE[] =
     "usage: xm2wav IN.xm OUT.wav [--seconds S] [--rate R] [--rows ROWS.csv]\n"
@@ -65,13 +62,6 @@ int usageError(const std::string& message) {
 int failure(const std::string& message) {
     std::fprintf(stderr, "xm2wav: %s\n", message.c_str());
     return EXIT_FAILED;
-}
-
-bool parseNumber(const std::string& text, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
 }
 
 // Fills options; gives an error message, or an empty string.
@@ -165,26 +155,6 @@ void onTick(void* context, int32_t frame, int32_t tickInRow, const Song* song) {
     }
 }
 
-struct Progress {
-    bool shown;
-    std::chrono::steady_clock::time_point last;
-};
-
-void showProgress(Progress& progress, double fraction, const std::string& detail, bool final) {
-    if (!progress.shown) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!final && now - progress.last < PROGRESS_INTERVAL) return;
-    progress.last = now;
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    const int filled = static_cast<int>(fraction * PROGRESS_WIDTH);
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.resize(PROGRESS_WIDTH, '.');
-    std::fprintf(stderr, "\r[%s] %3d%%  %s", bar.c_str(), static_cast<int>(fraction * 100),
-                 detail.c_str());
-    if (final) std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
 std::string timeText(int64_t frames, int32_t rate) {
     const int64_t seconds = frames / rate;
     char text[32];
@@ -201,7 +171,7 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
     std::vector<float> mix(2 * static_cast<size_t>(blockFrames));
     std::vector<int16_t> output(2 * static_cast<size_t>(blockFrames));
     const TickObserver observer = {onTick, &state};
-    Progress progress = {isatty(STDERR_FILENO) != 0, {}};
+    ProgressBar progress = makeProgressBar();
     const int32_t songLength = std::max<int32_t>(song->songLength, 1);
     int64_t done = 0;
     while (done < limit && state.endFrame < 0) {

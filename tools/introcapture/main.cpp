@@ -1,0 +1,221 @@
+// introcapture: renders the intro offline at a fixed frame rate, frame-exact
+// and deterministic. It runs the program's own start-up and timeline on the
+// in-memory video device and the virtual sound device: every video frame
+// moves the sound device on by rate / fps frames (carrying the remainder), so
+// the row the timeline follows is the one a viewer would hear, and the same
+// frames of sound go to the WAV file. The random generator is seeded with a
+// fixed value, so two runs give identical files.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/intro.h"
+#include "driver/timeline.h"
+#include "frame_output.h"
+#include "music/audio_output.h"
+#include "platform/memory_video_device.h"
+#include "platform/virtual_wave_output.h"
+#include "shared/framebuffer.h"
+#include "tool_support.h"
+#include "wav_file.h"
+
+namespace {
+
+constexpr int32_t DEFAULT_FPS = 60;
+constexpr int32_t MAX_FPS = 1000;
+constexpr int32_t OUTPUT_RATE = 44100;
+// One pass of the timeline: 100 units of 1/0.006 frameDelta units of 10 ms.
+constexpr double PASS_SECONDS = TIMELINE_LENGTH / TIMELINE_SPEED / 100.0;
+constexpr double MAX_SECONDS = 24 * 3600.0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+const char USAGE[] =
+    "usage: introcapture [--fps N] [--from SEC] [--to SEC] (--png DIR | --y4m FILE|-)\n"
+    "                    [--wav FILE] [--module FILE]\n"
+    "\n"
+    "Renders the intro offline, frame by frame, as it looks and sounds at N frames\n"
+    "per second. Frames before --from are drawn but not written.\n"
+    "\n"
+    "  --fps N         frames per second, 1 to 1000 (default 60)\n"
+    "  --from SEC      first second written (default 0)\n"
+    "  --to SEC        end of the span written (default 166.667, one pass)\n"
+    "  --png DIR       write frame_000000.png, ... into DIR (numbered from --from)\n"
+    "  --y4m FILE      write a Y4M video stream to FILE, or to standard output for -\n"
+    "  --wav FILE      also write the music heard over the same span\n"
+    "  --module FILE   the music (default floop.xm in the working folder)\n"
+    "  --help          show this text\n"
+    "\n"
+    "To make a video: introcapture --y4m - --wav music.wav | ffmpeg -i - -i music.wav out.mp4\n";
+
+struct Options {
+    int32_t fps = DEFAULT_FPS;
+    double from = 0.0;
+    double to = PASS_SECONDS;
+    std::string png, y4m, wav;
+    std::string module = MODULE_FILE_NAME;
+    bool help = false;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "introcapture: %s\n(introcapture --help shows the usage)\n",
+                 message.c_str());
+    return EXIT_USAGE;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "introcapture: %s\n", message.c_str());
+    return EXIT_FAILED;
+}
+
+std::string parseSeconds(const std::string& name, const std::string& value, double& seconds) {
+    if (!parseNumber(value, seconds) || seconds < 0 || seconds > MAX_SECONDS) {
+        return name + " needs a number of seconds from 0 to 86400, not '" + value + "'";
+    }
+    return "";
+}
+
+// Applies one option and its value; an error message, or an empty string.
+std::string applyOption(const std::string& name, const std::string& value, Options& options) {
+    double number = 0;
+    if (name == "--fps") {
+        if (!parseNumber(value, number) || number != std::floor(number) || number < 1 ||
+            number > MAX_FPS) {
+            return "--fps needs a whole number from 1 to 1000, not '" + value + "'";
+        }
+        options.fps = static_cast<int32_t>(number);
+        return "";
+    }
+    if (name == "--from") return parseSeconds(name, value, options.from);
+    if (name == "--to") return parseSeconds(name, value, options.to);
+    if (value.empty()) return name + " needs a file name";
+    if (name == "--png") options.png = value;
+    if (name == "--y4m") options.y4m = value;
+    if (name == "--wav") options.wav = value;
+    if (name == "--module") options.module = value;
+    return "";
+}
+
+bool takesValue(const std::string& name) {
+    return name == "--fps" || name == "--from" || name == "--to" || name == "--png" ||
+           name == "--y4m" || name == "--wav" || name == "--module";
+}
+
+std::string parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        const size_t equals = name.find('=');
+        const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
+        if (inlineValue) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (!takesValue(name)) return "unknown argument " + name;
+        if (!inlineValue) {
+            if (i + 1 >= argc) return name + " needs a value";
+            value = argv[++i];
+        }
+        const std::string error = applyOption(name, value, options);
+        if (!error.empty()) return error;
+    }
+    if (options.help) return "";
+    if (options.png.empty() == options.y4m.empty()) return "give exactly one of --png and --y4m";
+    if (options.to <= options.from) return "--to must come after --from";
+    return "";
+}
+
+// Output frames of sound that the device has consumed by the start of video frame f.
+int64_t soundFramesBefore(int64_t videoFrame, int32_t fps) {
+    return videoFrame * OUTPUT_RATE / fps;
+}
+
+uint32_t fixedClock() {
+    return 0;
+}  // seeds the generator with 0 on every run
+
+struct Capture {
+    FrameOutput frames;
+    WavWriter wav;
+    bool writesWav;
+};
+
+std::string openOutputs(const Options& options, Capture& capture) {
+    const bool opened = options.y4m.empty() ? openPngDirectory(capture.frames, options.png)
+                                            : openY4m(capture.frames, options.y4m, options.fps);
+    if (!opened) {
+        return "cannot write " + (options.y4m.empty() ? options.png : options.y4m) + ": " +
+               std::strerror(errno);
+    }
+    capture.writesWav = !options.wav.empty();
+    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), OUTPUT_RATE)) {
+        return "cannot write " + options.wav + ": " + std::strerror(errno);
+    }
+    return "";
+}
+
+// One video frame: the timeline at the row now heard, then the sound heard
+// while the frame is shown, then the refill of what the device has played.
+bool captureFrame(Capture& capture, int64_t frame, int64_t firstWritten, int32_t fps,
+                  std::vector<int16_t>& sound) {
+    renderFrame(100.0f / static_cast<float>(fps), currentRow(introSong()));
+    const int64_t soundFrames = soundFramesBefore(frame + 1, fps) - soundFramesBefore(frame, fps);
+    sound.resize(2 * static_cast<size_t>(soundFrames));
+    consumeVirtualWave(sound.data(), static_cast<uint32_t>(soundFrames));
+    refillPass();
+    if (frame < firstWritten) return true;
+    if (!writeFrame(capture.frames, framebuffer, frame - firstWritten)) return false;
+    return !capture.writesWav ||
+           writeWavFrames(capture.wav, sound.data(), static_cast<uint32_t>(soundFrames));
+}
+
+int run(const Options& options) {
+    Capture capture{};
+    std::string error = openOutputs(options, capture);
+    if (!error.empty()) return failure(error);
+
+    resetMemoryVideo();
+    resetVirtualWave();
+    IntroPlatform platform{memoryVideoDevice(), fixedClock, virtualWaveOutput()};
+    platform.moduleFile = options.module.c_str();
+    platform.drivenPlayback = true;
+    if (startIntro(platform) != 0) return EXIT_FAILED;  // the reason is on stderr already
+
+    const int64_t firstWritten = std::llround(options.from * options.fps);
+    const int64_t end = std::llround(options.to * options.fps);
+    std::vector<int16_t> sound;
+    ProgressBar progress = makeProgressBar();
+    bool written = true;
+    for (int64_t frame = 0; frame < end && written; ++frame) {
+        written = captureFrame(capture, frame, firstWritten, options.fps, sound);
+        char detail[32];
+        std::snprintf(detail, sizeof detail, "%.1f s", static_cast<double>(frame) / options.fps);
+        showProgress(progress, static_cast<double>(frame + 1) / end, detail, false);
+    }
+    showProgress(progress, 1.0, "done", true);
+    finishIntro(nullptr);
+    written = closeFrameOutput(capture.frames) && written;
+    if (capture.writesWav) written = finishWav(capture.wav) && written;
+    if (!written) return failure(std::string("writing the output failed: ") + std::strerror(errno));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const std::string error = parseOptions(argc, argv, options);
+    if (!error.empty()) return usageError(error);
+    if (options.help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    return run(options);
+}
