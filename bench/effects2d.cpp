@@ -12,6 +12,7 @@
 #include "effects2d/scroller.h"
 #include "effects2d/soft_dots.h"
 #include "effects2d/text.h"
+#include "frame_memcpy.h"
 #include "shared/framebuffer.h"
 
 namespace {
@@ -28,14 +29,6 @@ void prepareOnce() {
     prepared = true;
 }
 
-void BM_MemcpyFrame(benchmark::State& state) {
-    prepareOnce();
-    for (auto _ : state) {
-        std::memcpy(framebuffer, titlePicture, FRAME_BYTES);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * FRAME_BYTES);
-}
 BENCHMARK(BM_MemcpyFrame);
 
 // frameDelta 0 holds the angles, so every iteration draws the same field; the

@@ -7,6 +7,7 @@
 
 #include "effects2d/pictures.h"
 #include "effects2d/prepared_pictures.h"
+#include "frame_memcpy.h"
 #include "shared/framebuffer.h"
 
 namespace {
@@ -20,16 +21,6 @@ std::vector<uint32_t> testFrame() {
     return frame;
 }
 
-void BM_MemcpyFrame(benchmark::State& state) {
-    const std::vector<uint32_t> source = testFrame();
-    std::vector<uint32_t> destination(PIXEL_COUNT);
-    for (auto _ : state) {
-        std::memcpy(destination.data(), source.data(), FRAME_BYTES);
-        benchmark::DoNotOptimize(destination.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * FRAME_BYTES);
-}
 BENCHMARK(BM_MemcpyFrame);
 
 void BM_FadePicture(benchmark::State& state) {

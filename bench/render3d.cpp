@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame_memcpy.h"
 #include "render3d/rasterizer.h"
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"
@@ -16,16 +17,6 @@ constexpr size_t FRAME_BYTES = PIXEL_COUNT * 4;
 constexpr uint32_t BACKGROUND = 0x00101018;
 constexpr float FRAME_DELTA = 1.67f;  // 60 frames a second
 
-void BM_MemcpyFrame(benchmark::State& state) {
-    const std::vector<uint32_t> source(PIXEL_COUNT, BACKGROUND);
-    std::vector<uint32_t> destination(PIXEL_COUNT);
-    for (auto _ : state) {
-        std::memcpy(destination.data(), source.data(), FRAME_BYTES);
-        benchmark::DoNotOptimize(destination.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * FRAME_BYTES);
-}
 BENCHMARK(BM_MemcpyFrame);
 
 void BM_ClearDepthBuffer(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/row_convert.h"
+#include "frame_memcpy.h"
 #include "shared/framebuffer.h"
 
 namespace {
@@ -19,16 +20,6 @@ std::vector<uint32_t> testFrame() {
     return frame;
 }
 
-void BM_MemcpyFrame(benchmark::State& state) {
-    const std::vector<uint32_t> source = testFrame();
-    std::vector<uint8_t> destination(FRAME_BYTES);
-    for (auto _ : state) {
-        std::memcpy(destination.data(), source.data(), FRAME_BYTES);
-        benchmark::DoNotOptimize(destination.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * FRAME_BYTES);
-}
 BENCHMARK(BM_MemcpyFrame);
 
 void BM_ConvertFrame(benchmark::State& state, RowConverter converter) {
