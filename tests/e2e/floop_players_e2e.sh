@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The generated floop.xm is a standard XM module: two independent players load
-# it and render one pass of the intended length (100 timeline units, 166.7 s),
-# without clipping, at a sensible loudness, balanced between left and right.
+# The generated floop.xm is a standard XM module: the intro's own player
+# (through xm2wav) and two independent players load it and render one pass of
+# the intended length (100 timeline units, 166.7 s), without clipping, at a
+# sensible loudness, balanced between left and right.
 source "$(dirname "$0")/lib.sh"
 
 XM="$BUILD_DIR/floop.xm"
@@ -42,4 +43,7 @@ check_render openmpt123 floop.xm.wav
 
 xmp --nocmd -q -o xmp.wav floop.xm >xmp.log 2>&1 || fail "xmp cannot play floop.xm: $(tail -3 xmp.log)"
 check_render xmp xmp.wav
+"$BUILD_DIR/tools/xm2wav/xm2wav" floop.xm ours.wav >xm2wav.log 2>&1 ||
+    fail "xm2wav cannot render floop.xm: $(cat xm2wav.log)"
+check_render xm2wav ours.wav
 echo "floop.xm: ok"
