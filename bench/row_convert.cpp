@@ -13,13 +13,6 @@ namespace {
 
 constexpr size_t FRAME_BYTES = PIXEL_COUNT * 4;
 
-std::vector<uint32_t> testFrame() {
-    std::vector<uint32_t> frame(PIXEL_COUNT);
-    for (int i = 0; i < PIXEL_COUNT; ++i)
-        frame[i] = (i * 2654435761u) & 0x00FFFFFF;
-    return frame;
-}
-
 BENCHMARK(BM_MemcpyFrame);
 
 void BM_ConvertFrame(benchmark::State& state, RowConverter converter) {
