@@ -235,6 +235,20 @@ inline void fillRows(uint32_t* framebuffer, int32_t yBegin, int32_t yEnd, Edge& 
     }
 }
 
+// False when no pixel of the triangle can land inside the clip rows and the
+// row, so the edges need not be set up. Rows: nothing is drawn below the
+// bottom corner. Columns: an edge's 16.16 x stays between its corners' x (each
+// step is at most the whole difference over the rows, truncated toward zero),
+// and so does its truncation to a column; a span ending at column 0 or
+// beginning at SCREEN_WIDTH or beyond draws nothing.
+inline bool mayReachClipArea(const MeshVertex& top, const MeshVertex& middle,
+                             const MeshVertex& bottom) {
+    if (bottom.screenY < clipTop) return false;
+    const int32_t left = std::min({top.screenX, middle.screenX, bottom.screenX});
+    const int32_t right = std::max({top.screenX, middle.screenX, bottom.screenX});
+    return right > 0 && left < SCREEN_WIDTH;
+}
+
 template <bool Gouraud, bool Additive>
 void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
                   const MeshVertex& third, const Paint& paint) {
@@ -247,6 +261,7 @@ void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVert
     if (top->screenY > middle->screenY) std::swap(top, middle);
     if (top->screenY == bottom->screenY) return;
     if (top->screenY >= clipBottom) return;  // would step every row without drawing
+    if (!mayReachClipArea(*top, *middle, *bottom)) return;
 
     Edge longEdge = edgeBetween<Gouraud>(*top, *bottom);
     // The middle corner's row belongs to the lower half.
