@@ -159,6 +159,37 @@ inline Paint paintOf(const Colour& c, bool gouraud) {
     return Paint{c, packPixel(c.red, c.green, c.blue), gouraud ? &shadesFor(c) : nullptr};
 }
 
+#if defined(__SSE2__)
+// Flat opaque spans, four columns at a time with no branch per pixel: their
+// depth tests are the least predictable (the dark halo mostly lies behind the
+// face just drawn). Exact: the four depths come from the same chain of
+// additions as in the pixel loop, the ordered compare fails on NaN as `>`
+// does, and the columns that are not written, including those past the span's
+// end (always inside the row), get back their own bits. Returns the first
+// column left for the pixel loop, with z stepped to it.
+inline int32_t writeFlatOpaqueFours(uint32_t* pixels, float* depths, const Span& span, float& z,
+                                    uint32_t colour) {
+    const __m128i paint = _mm_set1_epi32(static_cast<int>(colour));
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    int32_t x = span.begin;
+    for (; x < span.end && x <= SCREEN_WIDTH - 4; x += 4) {
+        const float z0 = z, z1 = z0 + span.zStep, z2 = z1 + span.zStep, z3 = z2 + span.zStep;
+        z = z3 + span.zStep;
+        const __m128 zNew = _mm_set_ps(z3, z2, z1, z0);
+        const __m128 zOld = _mm_loadu_ps(depths + x);
+        const __m128i inSpan = _mm_cmplt_epi32(lane, _mm_set1_epi32(span.end - x));
+        const __m128i nearer = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(zOld, zNew)), inSpan);
+        auto* out = reinterpret_cast<__m128i*>(pixels + x);
+        const __m128i old = _mm_loadu_si128(out);
+        _mm_storeu_si128(out,
+                         _mm_or_si128(_mm_and_si128(nearer, paint), _mm_andnot_si128(nearer, old)));
+        const __m128 keep = _mm_castsi128_ps(nearer);
+        _mm_storeu_ps(depths + x, _mm_or_ps(_mm_and_ps(keep, zNew), _mm_andnot_ps(keep, zOld)));
+    }
+    return x;
+}
+#endif
+
 // One row: a pixel is written where the stored depth is strictly greater;
 // only opaque pixels store their depth.
 template <bool Gouraud, bool Additive>
@@ -170,7 +201,12 @@ inline void writeSpan(uint32_t* framebuffer, int32_t y, int32_t xa, int32_t xb, 
     float* depths = depthBuffer + y * SCREEN_WIDTH;
     float z = span.z;
     int32_t i = span.i;
-    for (int32_t x = span.begin; x < span.end; ++x) {
+    int32_t x = span.begin;
+#if defined(__SSE2__)
+    if constexpr (!Gouraud && !Additive)
+        x = writeFlatOpaqueFours(pixels, depths, span, z, paint.packed);
+#endif
+    for (; x < span.end; ++x) {
         if (depths[x] > z) {
             pixels[x] = shadePixel<Gouraud, Additive>(pixels[x], i, paint);
             if constexpr (!Additive) depths[x] = z;
