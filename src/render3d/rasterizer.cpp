@@ -112,10 +112,9 @@ bool isByte(int32_t value) {
     return value >= 0 && value <= 255;
 }
 
-const ShadeTable& shadesFor(const Colour& c) {
+// Out of line: rare, and keeps the table loop out of every triangle's setup.
+[[gnu::noinline]] const ShadeTable& rebuildShades(Colour c) {
     ShadeTable& t = shadeTable;
-    const bool same = t.colour.red == c.red && t.colour.green == c.green && t.colour.blue == c.blue;
-    if (same && t.levels != 0) return t;
     t.colour = c;
     t.levels = 0;
     if (!isByte(c.red) || !isByte(c.green) || !isByte(c.blue)) return t;
@@ -123,6 +122,15 @@ const ShadeTable& shadesFor(const Colour& c) {
         t.pixel[light] = shadeLevel(light, c);
     t.levels = SHADE_LEVELS;
     return t;
+}
+
+// The colour travels by value: a copy through memory made every triangle
+// wait for the three channel stores to be read back as one wider load.
+inline const ShadeTable& shadesFor(Colour c) {
+    const ShadeTable& t = shadeTable;
+    const bool same = t.colour.red == c.red && t.colour.green == c.green && t.colour.blue == c.blue;
+    if (same && t.levels != 0) return t;
+    return rebuildShades(c);
 }
 
 // What a span paints: a flat colour (already lit by the face) or a colour lit
@@ -155,7 +163,7 @@ inline uint32_t shadePixel(uint32_t old, int32_t i, const Paint& paint) {
     }
 }
 
-inline Paint paintOf(const Colour& c, bool gouraud) {
+inline Paint paintOf(Colour c, bool gouraud) {
     return Paint{c, packPixel(c.red, c.green, c.blue), gouraud ? &shadesFor(c) : nullptr};
 }
 
@@ -316,7 +324,7 @@ void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVert
 
 template <bool Gouraud>
 void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
-                  const MeshVertex& third, int32_t additive, const Colour& c) {
+                  const MeshVertex& third, int32_t additive, Colour c) {
     const Paint paint = paintOf(c, Gouraud);
     if (additive != 0) {
         fillTriangle<Gouraud, true>(framebuffer, first, second, third, paint);
@@ -327,7 +335,7 @@ void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVert
 
 template <bool Gouraud>
 void drawSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, int32_t ia, int32_t ib,
-              float za, float zb, int32_t additive, const Colour& c) {
+              float za, float zb, int32_t additive, Colour c) {
     // The triangles keep to the clip rows themselves; a direct call must not
     // write outside the Framebuffer either.
     if (framebuffer == nullptr || y < 0 || y >= SCREEN_HEIGHT) return;
