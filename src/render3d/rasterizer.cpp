@@ -112,10 +112,9 @@ bool isByte(int32_t value) {
     return value >= 0 && value <= 255;
 }
 
-const ShadeTable& shadesFor(const Colour& c) {
+// Out of line: rare, and keeps the table loop out of every triangle's setup.
+[[gnu::noinline]] const ShadeTable& rebuildShades(Colour c) {
     ShadeTable& t = shadeTable;
-    const bool same = t.colour.red == c.red && t.colour.green == c.green && t.colour.blue == c.blue;
-    if (same && t.levels != 0) return t;
     t.colour = c;
     t.levels = 0;
     if (!isByte(c.red) || !isByte(c.green) || !isByte(c.blue)) return t;
@@ -123,6 +122,15 @@ const ShadeTable& shadesFor(const Colour& c) {
         t.pixel[light] = shadeLevel(light, c);
     t.levels = SHADE_LEVELS;
     return t;
+}
+
+// The colour travels by value: a copy through memory made every triangle
+// wait for the three channel stores to be read back as one wider load.
+inline const ShadeTable& shadesFor(Colour c) {
+    const ShadeTable& t = shadeTable;
+    const bool same = t.colour.red == c.red && t.colour.green == c.green && t.colour.blue == c.blue;
+    if (same && t.levels != 0) return t;
+    return rebuildShades(c);
 }
 
 // What a span paints: a flat colour (already lit by the face) or a colour lit
@@ -155,9 +163,40 @@ inline uint32_t shadePixel(uint32_t old, int32_t i, const Paint& paint) {
     }
 }
 
-inline Paint paintOf(const Colour& c, bool gouraud) {
+inline Paint paintOf(Colour c, bool gouraud) {
     return Paint{c, packPixel(c.red, c.green, c.blue), gouraud ? &shadesFor(c) : nullptr};
 }
+
+#if defined(__SSE2__)
+// Flat opaque spans, four columns at a time with no branch per pixel: their
+// depth tests are the least predictable (the dark halo mostly lies behind the
+// face just drawn). Exact: the four depths come from the same chain of
+// additions as in the pixel loop, the ordered compare fails on NaN as `>`
+// does, and the columns that are not written, including those past the span's
+// end (always inside the row), get back their own bits. Returns the first
+// column left for the pixel loop, with z stepped to it.
+inline int32_t writeFlatOpaqueFours(uint32_t* pixels, float* depths, const Span& span, float& z,
+                                    uint32_t colour) {
+    const __m128i paint = _mm_set1_epi32(static_cast<int>(colour));
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    int32_t x = span.begin;
+    for (; x < span.end && x <= SCREEN_WIDTH - 4; x += 4) {
+        const float z0 = z, z1 = z0 + span.zStep, z2 = z1 + span.zStep, z3 = z2 + span.zStep;
+        z = z3 + span.zStep;
+        const __m128 zNew = _mm_set_ps(z3, z2, z1, z0);
+        const __m128 zOld = _mm_loadu_ps(depths + x);
+        const __m128i inSpan = _mm_cmplt_epi32(lane, _mm_set1_epi32(span.end - x));
+        const __m128i nearer = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(zOld, zNew)), inSpan);
+        auto* out = reinterpret_cast<__m128i*>(pixels + x);
+        const __m128i old = _mm_loadu_si128(out);
+        _mm_storeu_si128(out,
+                         _mm_or_si128(_mm_and_si128(nearer, paint), _mm_andnot_si128(nearer, old)));
+        const __m128 keep = _mm_castsi128_ps(nearer);
+        _mm_storeu_ps(depths + x, _mm_or_ps(_mm_and_ps(keep, zNew), _mm_andnot_ps(keep, zOld)));
+    }
+    return x;
+}
+#endif
 
 // One row: a pixel is written where the stored depth is strictly greater;
 // only opaque pixels store their depth.
@@ -170,7 +209,12 @@ inline void writeSpan(uint32_t* framebuffer, int32_t y, int32_t xa, int32_t xb, 
     float* depths = depthBuffer + y * SCREEN_WIDTH;
     float z = span.z;
     int32_t i = span.i;
-    for (int32_t x = span.begin; x < span.end; ++x) {
+    int32_t x = span.begin;
+#if defined(__SSE2__)
+    if constexpr (!Gouraud && !Additive)
+        x = writeFlatOpaqueFours(pixels, depths, span, z, paint.packed);
+#endif
+    for (; x < span.end; ++x) {
         if (depths[x] > z) {
             pixels[x] = shadePixel<Gouraud, Additive>(pixels[x], i, paint);
             if constexpr (!Additive) depths[x] = z;
@@ -235,6 +279,20 @@ inline void fillRows(uint32_t* framebuffer, int32_t yBegin, int32_t yEnd, Edge& 
     }
 }
 
+// False when no pixel of the triangle can land inside the clip rows and the
+// row, so the edges need not be set up. Rows: nothing is drawn below the
+// bottom corner. Columns: an edge's 16.16 x stays between its corners' x (each
+// step is at most the whole difference over the rows, truncated toward zero),
+// and so does its truncation to a column; a span ending at column 0 or
+// beginning at SCREEN_WIDTH or beyond draws nothing.
+inline bool mayReachClipArea(const MeshVertex& top, const MeshVertex& middle,
+                             const MeshVertex& bottom) {
+    if (bottom.screenY < clipTop) return false;
+    const int32_t left = std::min({top.screenX, middle.screenX, bottom.screenX});
+    const int32_t right = std::max({top.screenX, middle.screenX, bottom.screenX});
+    return right > 0 && left < SCREEN_WIDTH;
+}
+
 template <bool Gouraud, bool Additive>
 void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
                   const MeshVertex& third, const Paint& paint) {
@@ -247,6 +305,7 @@ void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVert
     if (top->screenY > middle->screenY) std::swap(top, middle);
     if (top->screenY == bottom->screenY) return;
     if (top->screenY >= clipBottom) return;  // would step every row without drawing
+    if (!mayReachClipArea(*top, *middle, *bottom)) return;
 
     Edge longEdge = edgeBetween<Gouraud>(*top, *bottom);
     // The middle corner's row belongs to the lower half.
@@ -265,7 +324,7 @@ void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVert
 
 template <bool Gouraud>
 void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
-                  const MeshVertex& third, int32_t additive, const Colour& c) {
+                  const MeshVertex& third, int32_t additive, Colour c) {
     const Paint paint = paintOf(c, Gouraud);
     if (additive != 0) {
         fillTriangle<Gouraud, true>(framebuffer, first, second, third, paint);
@@ -276,7 +335,7 @@ void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVert
 
 template <bool Gouraud>
 void drawSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, int32_t ia, int32_t ib,
-              float za, float zb, int32_t additive, const Colour& c) {
+              float za, float zb, int32_t additive, Colour c) {
     // The triangles keep to the clip rows themselves; a direct call must not
     // write outside the Framebuffer either.
     if (framebuffer == nullptr || y < 0 || y >= SCREEN_HEIGHT) return;

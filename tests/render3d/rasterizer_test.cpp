@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -340,6 +342,89 @@ TEST_F(Raster, HaloIsEnlargedAboutTheOffsetOriginAndPushedBack) {
     EXPECT_EQ(drawnColumns(247).back(), 493);
     EXPECT_EQ(drawnColumns(239), std::vector<int32_t>{493});  // only the halo this high
     EXPECT_EQ(at(354, 190), 0u);                              // nothing at the unmoved position
+}
+
+}  // namespace
+
+namespace {
+
+// The opaque span rule one pixel at a time, as plainly as it can be said:
+// ordered ends, right end excluded, the depth carried to column 0 when the
+// left end lies before it, then stepped one column at a time.
+void plainFlatSpan(uint32_t* row, float* depths, int32_t xa, int32_t xb, float za, float zb,
+                   uint32_t colour) {
+    if (xa == xb) return;
+    if (xa > xb) {
+        std::swap(xa, xb);
+        std::swap(za, zb);
+    }
+    const float step = (zb - za) / static_cast<float>(xb - xa);
+    float z = za;
+    if (xa < 0) {  // the depth is carried to column 0 in one step
+        z = za - static_cast<float>(xa) * step;
+        xa = 0;
+    }
+    for (int32_t x = xa; x < xb; ++x) {
+        if (x < SCREEN_WIDTH && depths[x] > z) {
+            row[x] = colour;
+            depths[x] = z;
+        }
+        z += step;
+    }
+}
+
+// Flat opaque spans of every length from 1 to 11 starting near both ends of a
+// row, over stored depths that pass and fail in mixed runs (NaN among them),
+// must leave the row and its depths exactly as the plain loop does. The row
+// below must keep its pixels and depths, however close the span ends to the
+// row's last column.
+TEST(FlatSpans, MatchThePlainPixelLoopAtEveryLengthAndPosition) {
+    constexpr int32_t Y = 7;
+    std::vector<uint32_t> frame(PIXEL_COUNT);
+    std::vector<uint32_t> expectedRow(SCREEN_WIDTH);
+    std::vector<float> expectedDepths(SCREEN_WIDTH);
+    const float* depthRow = depthBuffer + Y * SCREEN_WIDTH;
+    const int32_t starts[] = {-6, -1, 0, 1, 2, 3, 100, 497, 500, 503, 505, 506, 507, 508, 509, 511};
+    for (int32_t start : starts) {
+        for (int32_t length = 1; length <= 11; ++length) {
+            for (int32_t reversed = 0; reversed < 2; ++reversed) {
+                for (int32_t p = 0; p < PIXEL_COUNT; ++p) {
+                    frame[p] = static_cast<uint32_t>(p) * 2654435761u & 0x00FFFFFF;
+                    depthBuffer[p] = static_cast<float>((p * 7919) % 13) - 4.0f;
+                }
+                depthBuffer[Y * SCREEN_WIDTH + 505] = std::nanf("");
+                depthBuffer[Y * SCREEN_WIDTH + 2] = std::nanf("");
+                std::copy_n(frame.data() + Y * SCREEN_WIDTH, SCREEN_WIDTH, expectedRow.data());
+                std::copy_n(depthRow, SCREEN_WIDTH, expectedDepths.data());
+                const std::vector<uint32_t> before = frame;
+                const std::vector<float> depthsBefore(depthBuffer, depthBuffer + PIXEL_COUNT);
+
+                int32_t xa = start, xb = start + length;
+                float za = -3.5f, zb = 6.25f;
+                if (reversed != 0) {
+                    std::swap(xa, xb);
+                    std::swap(za, zb);
+                }
+                plainFlatSpan(expectedRow.data(), expectedDepths.data(), xa, xb, za, zb,
+                              0x00123456);
+                drawFlatSpan(frame.data(), xa, xb, Y, za, zb, 0, 0x12, 0x34, 0x56);
+
+                for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+                    ASSERT_EQ(frame[Y * SCREEN_WIDTH + x], expectedRow[x])
+                        << "xa " << xa << " xb " << xb << " column " << x;
+                    uint32_t got, want;
+                    std::memcpy(&got, depthRow + x, 4);
+                    std::memcpy(&want, &expectedDepths[x], 4);
+                    ASSERT_EQ(got, want) << "xa " << xa << " xb " << xb << " column " << x;
+                }
+                for (int32_t p = 0; p < PIXEL_COUNT; ++p) {
+                    if (p / SCREEN_WIDTH == Y) continue;
+                    ASSERT_EQ(frame[p], before[p]) << "xa " << xa << " xb " << xb << " pixel " << p;
+                    ASSERT_EQ(std::memcmp(depthBuffer + p, &depthsBefore[p], 4), 0) << p;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
