@@ -76,8 +76,11 @@ uint64_t boundaryDistance(const Sample& sample, uint64_t position, bool forward)
 
 // Frames until the boundary is reached, counted in 24.24 form as ceil(D' / S'),
 // or -1 when the boundary is out of that form's reach (too far, or a step
-// whose 24.24 form is 0).
+// whose 24.24 form is 0). A position at or past the boundary gives 0 whatever
+// the step: a step too small for the 24.24 form must not play on past it, nor
+// read anything of a sample without data.
 int64_t framesToBoundary(uint64_t distance, uint64_t step) {
+    if (distance == 0) return 0;
     if ((distance >> 32) >= FAR_DISTANCE_WHOLE) return -1;
     const uint64_t distance24 = distance >> 8;  // below 2^48
     const uint64_t step24 = step >> 8;          // below 2^32, step being at most MAX_STEP
