@@ -1,12 +1,14 @@
-// Golden hashes of mixed output. The mixer's arithmetic is fixed to the bit
-// (double-precision interpolation, every destination value stored back as
-// single precision after each voice, 32.32 positions), so any change to how it
-// is computed must leave these hashes as they are. The hashes cover the raw
-// float frames, not the 16-bit conversion, so that a deviation in the last bit
-// of a float shows. On a mismatch the test prints the new hash: update it only
-// for a deliberate change of the sound.
+// Every mixing kernel must give the bits the mixer's arithmetic fixes
+// (double-precision interpolation, every product and sum rounded to double,
+// every destination value stored back as single precision after each voice,
+// 32.32 positions): golden hashes of mixed output, and a check of the product
+// rounding, which hashes seldom see. The hashes cover the raw float frames,
+// not the 16-bit conversion, so that a deviation in the last bit of a float
+// shows. On a mismatch the test prints the new hash: update it only for a
+// deliberate change of the sound.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -150,12 +152,13 @@ void hashVoices(Hash& hash) {
 }
 
 // Many calls of assorted lengths into a destination that already holds
-// values (the rounding of each sum depends on them), at three output rates.
+// values (the rounding of each sum depends on them), at output rates whose
+// ramps run from 2 to 8707 frames.
 uint64_t randomVoicesHash() {
     Random random{20240611u};
     const SampleBank bank(random);
     Hash hash;
-    for (const int32_t rate : {44100, 48000, 22050}) {
+    for (const int32_t rate : {44100, 48000, 22050, 1000, 1000000, 3000000}) {
         setOutputRate(rate);
         clearVoices();
         std::vector<float> block;
@@ -176,9 +179,132 @@ uint64_t randomVoicesHash() {
     return hash.value;
 }
 
+// Every mixing kernel the processor runs must give these bits.
+std::vector<MixKernel> runnableKernels() {
+    const MixKernel chosen = mixKernel();
+    std::vector<MixKernel> kernels;
+    for (const MixKernel kernel : {MixKernel::Portable, MixKernel::Avx2, MixKernel::Avx512}) {
+        if (selectMixKernel(kernel)) kernels.push_back(kernel);
+    }
+    selectMixKernel(chosen);
+    return kernels;
+}
+
+class KernelGuard {
+public:
+    KernelGuard() : chosen_(mixKernel()) {}
+    ~KernelGuard() { selectMixKernel(chosen_); }
+
+private:
+    MixKernel chosen_;
+};
+
 TEST(MixerGolden, RandomVoicesLoopsStepsAndRampsAcrossCalls) {
-    EXPECT_EQ(randomVoicesHash(), 0x3f788928dfa8d313ull)
-        << std::hex << "now 0x" << randomVoicesHash();
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        const uint64_t hash = randomVoicesHash();
+        EXPECT_EQ(hash, 0xfed97706233dd7b6ull)
+            << "kernel " << static_cast<int>(kernel) << std::hex << ": now 0x" << hash;
+    }
+}
+
+// The product of value and gain is rounded to double before the sum. Fusing
+// the two would change a float only now and then; a destination value that
+// nearly cancels the product makes the product's rounding show, and a search
+// finds such cases.
+TEST(MixerKernels, RoundEachProductBeforeAddingIt) {
+    struct Case {
+        int16_t s0, s1;
+        uint32_t fraction;
+        uint8_t volume;
+        float destination, expected;
+    };
+    std::vector<Case> cases;
+    Random random{7};
+    for (int trial = 0; trial < 100000 && cases.size() < 16; ++trial) {
+        Case c{};
+        c.s0 = static_cast<int16_t>(static_cast<int32_t>(random.next(65536)) - 32768);
+        c.s1 = static_cast<int16_t>(static_cast<int32_t>(random.next(65536)) - 32768);
+        c.fraction = static_cast<uint32_t>(random.next64()) & ~1u;
+        c.volume = static_cast<uint8_t>(1 + random.next(255));
+        const double value = c.s0 + (c.fraction >> 1) * 0x1p-31 * (c.s1 - c.s0);
+        const double gain = static_cast<float>(c.volume * 0.003921569f);
+        const volatile double product = value * gain;
+        c.destination = -static_cast<float>(product);
+        c.expected = static_cast<float>(static_cast<double>(c.destination) + product);
+        if (c.expected != static_cast<float>(std::fma(value, gain, c.destination))) {
+            cases.push_back(c);
+        }
+    }
+    ASSERT_EQ(cases.size(), 16u);
+
+    constexpr int32_t FRAMES = 40;  // enough for every kernel's wide loop
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        for (const Case& c : cases) {
+            // A step of 0 reads the same two values in every frame.
+            SampleBuilder sample({c.s0, c.s1}, LOOP_NONE);
+            clearVoices();
+            Voice& voice = voices[0];
+            voice.sample = &sample.sample;
+            voice.positionFraction = c.fraction;
+            voice.stepWhole = 0;
+            voice.direction = DIRECTION_FORWARD;
+            voice.leftVolume = voice.currentLeft = c.volume;
+            std::vector<float> out(2 * FRAMES, c.destination);
+            mixVoices(out.data(), FRAMES);
+            for (int32_t i = 0; i < FRAMES; ++i) {
+                ASSERT_EQ(out[2 * i], c.expected)
+                    << "kernel " << static_cast<int>(kernel) << " frame " << i << ": s0 " << c.s0
+                    << " s1 " << c.s1 << " fraction " << c.fraction << " volume " << int{c.volume};
+            }
+        }
+    }
+}
+
+// At output rates beyond any in use, a ramp's step has bits below the last
+// place of the gain it is added to, so summing it frame by frame rounds. The
+// gains must still be those sums, whichever kernel mixes. A destination that
+// cancels each product (as the sums give it) makes any other gain show.
+TEST(MixerKernels, RampGainsAreSummedFrameByFrameEvenWhereThatRounds) {
+    constexpr int32_t FRAMES = 3000;
+    constexpr double VALUE = 32767.0;
+    SampleBuilder sample(std::vector<int16_t>(1000, 32767), LOOP_FORWARD, 0, 1000);
+    setOutputRate(2000000000);
+    const double volumeScale = 0.003921569f;
+    const auto step =
+        static_cast<float>(-1.0 * volumeScale * static_cast<double>(outputTiming.rampScale));
+    std::vector<float> destination(2 * FRAMES, 0.0f);
+    double gain = 255 * volumeScale;
+    for (int32_t k = 0; k < FRAMES; ++k) {
+        destination[2 * k] = -static_cast<float>(VALUE * gain);
+        gain += step;
+    }
+
+    const KernelGuard guard;
+    std::vector<float> portable;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        clearVoices();
+        Voice& voice = voices[0];
+        voice.sample = &sample.sample;
+        voice.direction = DIRECTION_FORWARD;
+        voice.currentLeft = 255;
+        voice.leftVolume = 254;
+        std::vector<float> out = destination;
+        mixVoices(out.data(), FRAMES);
+        if (kernel == MixKernel::Portable) {
+            portable = out;
+            continue;
+        }
+        for (int32_t i = 0; i < 2 * FRAMES; ++i) {
+            ASSERT_EQ(out[i], portable[i])
+                << "kernel " << static_cast<int>(kernel) << " value " << i;
+        }
+    }
+    setOutputRate(44100);
 }
 
 class SongGolden : public ReplayFixture {
@@ -211,9 +337,14 @@ TEST_F(SongGolden, ExampleModulesMixAsBefore) {
         {"many channels", example_modules::manyChannelModule(), 20 * 44100, 0x2d108b4fda5e0019ull},
         {"row map", example_modules::rowMapModule(), 18522, 0x4be75fb012191931ull},
     };
-    for (const Case& c : cases) {
-        const uint64_t hash = renderHash(c.module, c.frames);
-        EXPECT_EQ(hash, c.hash) << c.name << std::hex << ": now 0x" << hash;
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        for (const Case& c : cases) {
+            const uint64_t hash = renderHash(c.module, c.frames);
+            EXPECT_EQ(hash, c.hash) << c.name << ", kernel " << static_cast<int>(kernel) << std::hex
+                                    << ": now 0x" << hash;
+        }
     }
 }
 
