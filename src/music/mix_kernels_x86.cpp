@@ -5,7 +5,7 @@
 // - Positions: every advance clears the lowest fraction bit, so from the
 //   second frame on the position has the parity of delta and each advance adds
 //   exactly delta & ~1. Frames 1, 2, 3, ... lie in an arithmetic progression
-//   that the 64-bit lanes step through; frame 0 is mixed on its own.
+//   that the 64-bit lanes step through; frame 0 keeps its own position.
 // - Values: s0 x 2^31 + (fraction >> 1) x (s1 - s0) is an integer below 2^47,
 //   exact in double whichever way it is computed.
 // - Each side's product with its gain and its sum with the stored float are
@@ -120,76 +120,113 @@ TARGET_AVX2 void mixAvx2(Stretch& stretch) {
 
 // ---- AVX-512: eight frames per iteration --------------------------------------
 // The lanes hold frames 0, 4, 1, 5, 2, 6, 3, 7 of each eight, for the same
-// reason as above.
+// reason as above. Masks cover a last group of fewer than eight frames, and
+// the first frame, whose position lies off the progression, gets its own.
 constexpr int AVX512_LANE_FRAME[8] = {0, 4, 1, 5, 2, 6, 3, 7};
 
-TARGET_AVX512 MIX_INLINE __m512i pairsAt(const int16_t* data, uint64_t first, uint64_t evenDelta) {
-    // Each lane's pair is broadcast and kept in that lane's two 32-bit halves.
-    __m512i pairs = _mm512_set1_epi32(pairAt(data, first));
-#pragma GCC unroll 8
-    for (int lane = 1; lane < 8; ++lane) {
-        const uint64_t position = first + AVX512_LANE_FRAME[lane] * evenDelta;
-        pairs = _mm512_mask_mov_epi32(pairs, static_cast<__mmask16>(3u << (2 * lane)),
-                                      _mm512_set1_epi32(pairAt(data, position)));
-    }
-    return pairs;
+// Lanes whose frame is below count, for count 0 to 8.
+TARGET_AVX512 MIX_INLINE __mmask8 lanesBelow(int32_t count) {
+    __mmask8 lanes = 0;
+    for (int lane = 0; lane < 8; ++lane)
+        lanes |= static_cast<__mmask8>((AVX512_LANE_FRAME[lane] < count) << lane);
+    return lanes;
 }
 
 TARGET_AVX512 MIX_INLINE __m512d scaledValuesAt(const int16_t* data, __m512i positions,
-                                                uint64_t first, uint64_t evenDelta) {
-    // Each 64-bit lane holds the 16-bit words s0, s1, s0, s1.
-    const __m512i pairs = pairsAt(data, first, evenDelta);
-    const __m512i s0Scaled = _mm512_srai_epi64(_mm512_slli_epi64(pairs, 48), 48 - 31);
+                                                __mmask8 lanes) {
+    // One 64-bit read per lane: data[whole] to data[whole + 3], within the
+    // guard room. The 16-bit words s0 and s1 are the lowest two.
+    const __m512i words = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), lanes,
+                                                      _mm512_srli_epi64(positions, 32), data, 2);
+    const __m512i s0Scaled = _mm512_srai_epi64(_mm512_slli_epi64(words, 48), 48 - 31);
     // s1 - s0 in the low 32 bits: the words times -1 and 1, summed.
-    const __m512i difference = _mm512_madd_epi16(pairs, _mm512_set1_epi64(0x1FFFF));
+    const __m512i difference = _mm512_madd_epi16(words, _mm512_set1_epi64(0x1FFFF));
     const __m512i halfFraction = _mm512_srli_epi32(positions, 1);  // in the low 32 bits
     return _mm512_cvtepi64_pd(
         _mm512_add_epi64(s0Scaled, _mm512_mul_epi32(halfFraction, difference)));
 }
 
-// Four frames: the eight floats at out each get value x gain added.
-TARGET_AVX512 MIX_INLINE void addToFourFrames(float* out, __m512d values, __m512d gains) {
-    const __m512d sum =
-        _mm512_add_pd(_mm512_cvtps_pd(_mm256_loadu_ps(out)), _mm512_mul_pd(values, gains));
-    _mm256_storeu_ps(out, _mm512_cvtpd_ps(sum));
+// Four frames: the eight floats at out, of which count are the stretch's,
+// each get value x gain added.
+TARGET_AVX512 MIX_INLINE void addToFourFrames(float* out, __m512d values, __m512d gains,
+                                              int32_t count) {
+    if (count >= 4) {
+        const __m512d sum =
+            _mm512_add_pd(_mm512_cvtps_pd(_mm256_loadu_ps(out)), _mm512_mul_pd(values, gains));
+        _mm256_storeu_ps(out, _mm512_cvtpd_ps(sum));
+    } else if (count > 0) {
+        const auto floats = static_cast<__mmask8>((1u << (2 * count)) - 1);
+        const __m512d stored = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(floats, out));
+        const __m512d sum = _mm512_add_pd(stored, _mm512_mul_pd(values, gains));
+        _mm256_mask_storeu_ps(out, floats, _mm512_cvtpd_ps(sum));
+    }
+}
+
+// The gains of one group of eight frames.
+struct Avx512Gains {
+    __m512d start, steps;
+    __m512d frameNumbers;  // of the group's first four frames, each twice (left, right)
+
+    // The gains of the group's frames, four at a time: start + k x step.
+    template <bool RAMPED>
+    TARGET_AVX512 MIX_INLINE __m512d ofFrames(int32_t fromFirst) const {
+        if constexpr (!RAMPED) return start;
+        const __m512d numbers = _mm512_add_pd(frameNumbers, _mm512_set1_pd(fromFirst));
+        return _mm512_add_pd(start, _mm512_mul_pd(numbers, steps));
+    }
+};
+
+// Frames first to first + count - 1 (count up to 8) at the lanes' positions.
+template <bool RAMPED>
+TARGET_AVX512 MIX_INLINE void mixEight(const Stretch& s, __m512i positions, int32_t first,
+                                       int32_t count, const Avx512Gains& gains) {
+    const __m512d values =
+        scaledValuesAt(s.data, positions, count >= 8 ? __mmask8{0xFF} : lanesBelow(count));
+    float* out = s.out + 2 * static_cast<ptrdiff_t>(first);
+    addToFourFrames(out, _mm512_movedup_pd(values), gains.ofFrames<RAMPED>(0), count);
+    addToFourFrames(out + 8, _mm512_unpackhi_pd(values, values), gains.ofFrames<RAMPED>(4),
+                    count - 4);
 }
 
 template <bool RAMPED>
 TARGET_AVX512 void mixAvx512(Stretch& stretch) {
-    Stretch s = stretch;  // a local copy stays in registers: no store may alias it
     constexpr int32_t LANES = 8;
-    const int32_t frames = s.frames;
-    int32_t done = frames <= LANES ? frames : 1;
-    mixFramesDirect(s, 0, done);
+    Stretch s = stretch;  // a local copy stays in registers: no store may alias it
+    if (s.frames < 1) return;
     const uint64_t evenDelta = s.delta & ~LOWEST_FRACTION_BIT;
+    // Frame k >= 1 lies at second + (k - 1) x evenDelta.
+    const uint64_t second = advance(s.position, s.delta);
     uint64_t lanePositions[LANES];
     for (int lane = 0; lane < LANES; ++lane)
-        lanePositions[lane] = s.position + AVX512_LANE_FRAME[lane] * evenDelta;
+        lanePositions[lane] = second + (AVX512_LANE_FRAME[lane] - 1) * evenDelta;
     __m512i positions = _mm512_loadu_si512(lanePositions);
     const __m512i stepOfEight = _mm512_set1_epi64(static_cast<int64_t>(LANES * evenDelta));
-    const __m512d startGains = _mm512_set_pd(s.rightGain, s.leftGain, s.rightGain, s.leftGain,
-                                             s.rightGain, s.leftGain, s.rightGain, s.leftGain);
-    const __m512d gainSteps = _mm512_set_pd(s.rightStep, s.leftStep, s.rightStep, s.leftStep,
-                                            s.rightStep, s.leftStep, s.rightStep, s.leftStep);
-    // Frame numbers of the first four frames, each twice.
-    __m512d frameNumbers =
-        _mm512_set_pd(done + 3, done + 3, done + 2, done + 2, done + 1, done + 1, done, done);
-    for (; done + LANES <= frames; done += LANES) {
-        const __m512d values = scaledValuesAt(s.data, positions, s.position, evenDelta);
-        positions = _mm512_add_epi64(positions, stepOfEight);
-        s.position += LANES * evenDelta;
-        __m512d firstGains = startGains, secondGains = startGains;
-        if constexpr (RAMPED) {
-            firstGains = _mm512_add_pd(startGains, _mm512_mul_pd(frameNumbers, gainSteps));
-            const __m512d later = _mm512_add_pd(frameNumbers, _mm512_set1_pd(4.0));
-            secondGains = _mm512_add_pd(startGains, _mm512_mul_pd(later, gainSteps));
-            frameNumbers = _mm512_add_pd(frameNumbers, _mm512_set1_pd(LANES));
-        }
-        float* out = s.out + 2 * static_cast<ptrdiff_t>(done);
-        addToFourFrames(out, _mm512_movedup_pd(values), firstGains);
-        addToFourFrames(out + 8, _mm512_unpackhi_pd(values, values), secondGains);
+    Avx512Gains gains{_mm512_set_pd(s.rightGain, s.leftGain, s.rightGain, s.leftGain, s.rightGain,
+                                    s.leftGain, s.rightGain, s.leftGain),
+                      _mm512_set_pd(s.rightStep, s.leftStep, s.rightStep, s.leftStep, s.rightStep,
+                                    s.leftStep, s.rightStep, s.leftStep),
+                      _mm512_set_pd(3, 3, 2, 2, 1, 1, 0, 0)};
+    const __m512d eightFrames = _mm512_set1_pd(LANES);
+    const __m512i firstPositions =
+        _mm512_mask_set1_epi64(positions, 1, static_cast<int64_t>(s.position));
+    // Full groups are mixed by code for exactly eight frames, without masks.
+    if (s.frames >= LANES) {
+        mixEight<RAMPED>(s, firstPositions, 0, LANES, gains);
+    } else {
+        mixEight<RAMPED>(s, firstPositions, 0, s.frames, gains);
     }
-    mixFramesDirect(s, done, frames - done);
+    int32_t done = LANES;
+    for (; done + LANES <= s.frames; done += LANES) {
+        positions = _mm512_add_epi64(positions, stepOfEight);
+        gains.frameNumbers = _mm512_add_pd(gains.frameNumbers, eightFrames);
+        mixEight<RAMPED>(s, positions, done, LANES, gains);
+    }
+    if (done < s.frames) {
+        positions = _mm512_add_epi64(positions, stepOfEight);
+        gains.frameNumbers = _mm512_add_pd(gains.frameNumbers, eightFrames);
+        mixEight<RAMPED>(s, positions, done, s.frames - done, gains);
+    }
+    s.position = second + static_cast<uint64_t>(s.frames - 1) * evenDelta;
     stretch = s;
 }
 
