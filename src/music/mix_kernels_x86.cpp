@@ -196,10 +196,10 @@ TARGET_AVX512 void mixAvx512(Stretch& stretch) {
     const uint64_t evenDelta = s.delta & ~LOWEST_FRACTION_BIT;
     // Frame k >= 1 lies at second + (k - 1) x evenDelta.
     const uint64_t second = advance(s.position, s.delta);
-    uint64_t lanePositions[LANES];
-    for (int lane = 0; lane < LANES; ++lane)
-        lanePositions[lane] = second + (AVX512_LANE_FRAME[lane] - 1) * evenDelta;
-    __m512i positions = _mm512_loadu_si512(lanePositions);
+    const __m512i laneFrames = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);  // AVX512_LANE_FRAME
+    __m512i positions = _mm512_add_epi64(
+        _mm512_set1_epi64(static_cast<int64_t>(second - evenDelta)),
+        _mm512_mullo_epi64(laneFrames, _mm512_set1_epi64(static_cast<int64_t>(evenDelta))));
     const __m512i stepOfEight = _mm512_set1_epi64(static_cast<int64_t>(LANES * evenDelta));
     Avx512Gains gains{_mm512_set_pd(s.rightGain, s.leftGain, s.rightGain, s.leftGain, s.rightGain,
                                     s.leftGain, s.rightGain, s.leftGain),
