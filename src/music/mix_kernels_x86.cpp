@@ -124,13 +124,21 @@ TARGET_AVX2 void mixAvx2(Stretch& stretch) {
 // the first frame, whose position lies off the progression, gets its own.
 constexpr int AVX512_LANE_FRAME[8] = {0, 4, 1, 5, 2, 6, 3, 7};
 
-// Lanes whose frame is below count, for count 0 to 8.
-TARGET_AVX512 MIX_INLINE __mmask8 lanesBelow(int32_t count) {
-    __mmask8 lanes = 0;
-    for (int lane = 0; lane < 8; ++lane)
-        lanes |= static_cast<__mmask8>((AVX512_LANE_FRAME[lane] < count) << lane);
-    return lanes;
+// Lanes whose frame is below count, for count 0 to 8: a table, as computing
+// the mask at run time costs more than a short group.
+struct LaneMasks {
+    uint8_t below[9];
+};
+constexpr LaneMasks lanesBelow() {
+    LaneMasks masks{};
+    for (int count = 0; count <= 8; ++count) {
+        for (int lane = 0; lane < 8; ++lane) {
+            if (AVX512_LANE_FRAME[lane] < count) masks.below[count] |= uint8_t(1u << lane);
+        }
+    }
+    return masks;
 }
+constexpr LaneMasks LANES_BELOW = lanesBelow();
 
 TARGET_AVX512 MIX_INLINE __m512d scaledValuesAt(const int16_t* data, __m512i positions,
                                                 __mmask8 lanes) {
@@ -180,8 +188,7 @@ struct Avx512Gains {
 template <bool RAMPED>
 TARGET_AVX512 MIX_INLINE void mixEight(const Stretch& s, __m512i positions, int32_t first,
                                        int32_t count, const Avx512Gains& gains) {
-    const __m512d values =
-        scaledValuesAt(s.data, positions, count >= 8 ? __mmask8{0xFF} : lanesBelow(count));
+    const __m512d values = scaledValuesAt(s.data, positions, LANES_BELOW.below[count]);
     float* out = s.out + 2 * static_cast<ptrdiff_t>(first);
     addToFourFrames(out, _mm512_movedup_pd(values), gains.ofFrames<RAMPED>(0), count);
     addToFourFrames(out + 8, _mm512_unpackhi_pd(values, values), gains.ofFrames<RAMPED>(4),
