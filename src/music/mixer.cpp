@@ -1,15 +1,14 @@
 // The mixer: adds each playing voice into the float block, one stretch at a
 // time. A stretch runs up to the next event (loop boundary, end of a volume
-// ramp, end of the call), counted before it starts, so the inner loops are a
-// fixed count of loads, multiply-adds and stores with no end test.
+// ramp, end of the call), counted before it starts, so the inner loops
+// (mix_kernels.h, and wider ones for the processor at hand) are a fixed count
+// of loads, multiply-adds and stores with no end test.
 #include "music/mixer.h"
 
 #include <cmath>
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "music/mix_kernels.h"
 
 Voice voices[VOICE_COUNT];
 OutputTiming outputTiming = {REFERENCE_RATE, REFERENCE_RAMP_FRAMES,
@@ -17,9 +16,11 @@ OutputTiming outputTiming = {REFERENCE_RATE, REFERENCE_RAMP_FRAMES,
 
 namespace {
 
-constexpr float VOLUME_SCALE = 0.003921569f;     // 1/255 in single precision
-constexpr double INTERPOLATION_SCALE = 0x1p-31;  // weight of one unit of fraction >> 1
-constexpr uint64_t LOWEST_FRACTION_BIT = 1;
+using mix_kernels::INTERPOLATION_SCALE;
+using mix_kernels::LOWEST_FRACTION_BIT;
+using mix_kernels::Stretch;
+
+constexpr float VOLUME_SCALE = 0.003921569f;  // 1/255 in single precision
 // Boundary distances from 2^24 samples on do not fit the 24.24 frame count.
 constexpr uint64_t FAR_DISTANCE_WHOLE = uint64_t{1} << 24;
 // Longest stretch. Even at MAX_STEP it moves less than 2^24 samples, so it
@@ -76,8 +77,11 @@ uint64_t boundaryDistance(const Sample& sample, uint64_t position, bool forward)
 
 // Frames until the boundary is reached, counted in 24.24 form as ceil(D' / S'),
 // or -1 when the boundary is out of that form's reach (too far, or a step
-// whose 24.24 form is 0).
+// whose 24.24 form is 0). A position at or past the boundary gives 0 whatever
+// the step: a step too small for the 24.24 form must not play on past it, nor
+// read anything of a sample without data.
 int64_t framesToBoundary(uint64_t distance, uint64_t step) {
+    if (distance == 0) return 0;
     if ((distance >> 32) >= FAR_DISTANCE_WHOLE) return -1;
     const uint64_t distance24 = distance >> 8;  // below 2^48
     const uint64_t step24 = step >> 8;          // below 2^32, step being at most MAX_STEP
@@ -130,107 +134,91 @@ uint8_t reachedVolume(double normalised) {
     return static_cast<uint8_t>(rounded);
 }
 
-// The interpolated sample value at a 32.32 position, times 2^31, as an exact
-// integer: s0 x 2^31 + (fraction >> 1) x (s1 - s0), below 2^47 in size. The
-// value itself, s0 + (fraction >> 1) x 2^-31 x (s1 - s0), is exact in double
-// too, so scaling either it or the gain by 2^-31 gives the same products.
-inline int64_t scaledValueAt(const int16_t* data, uint64_t position) {
-    const size_t whole = static_cast<size_t>(position >> 32);
-    const int64_t s0 = data[whole];
-    const int64_t s1 = data[whole + 1];
-    const int64_t halfFraction = static_cast<uint32_t>(position) >> 1;
-    return s0 * (int64_t{1} << 31) + halfFraction * (s1 - s0);
-}
-
-// delta is the step, or its negation going backward (64-bit wrap-around).
-inline uint64_t advance(uint64_t position, uint64_t delta) {
-    return (position & ~LOWEST_FRACTION_BIT) + delta;
-}
-
-// Gains for the left and the right side of a frame.
-#if defined(__SSE2__)
-using Gains = __m128d;
-inline Gains makeGains(double left, double right) {
-    return _mm_set_pd(right, left);
-}
-inline Gains addGains(Gains a, Gains b) {
-    return _mm_add_pd(a, b);
-}
-inline double leftOf(Gains gains) {
-    return _mm_cvtsd_f64(gains);
-}
-inline double rightOf(Gains gains) {
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(gains, gains));
-}
-
-// frame[side] := float(double(frame[side]) + value x gain), both sides at once.
-inline void addToFrame(float* frame, double value, Gains gains) {
-    const __m128 stored =
-        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(frame)));
-    const __m128d sum = _mm_add_pd(_mm_cvtps_pd(stored), _mm_mul_pd(_mm_set1_pd(value), gains));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(frame), _mm_castps_si128(_mm_cvtpd_ps(sum)));
-}
-#else
-struct Gains {
-    double left, right;
-};
-inline Gains makeGains(double left, double right) {
-    return {left, right};
-}
-inline Gains addGains(Gains a, Gains b) {
-    return {a.left + b.left, a.right + b.right};
-}
-inline double leftOf(Gains gains) {
-    return gains.left;
-}
-inline double rightOf(Gains gains) {
-    return gains.right;
-}
-
-inline void addToFrame(float* frame, double value, Gains gains) {
-    frame[0] = static_cast<float>(static_cast<double>(frame[0]) + value * gains.left);
-    frame[1] = static_cast<float>(static_cast<double>(frame[1]) + value * gains.right);
-}
+bool kernelSupported(MixKernel kernel) {
+#if MIX_HAS_X86_KERNELS
+    __builtin_cpu_init();  // the first choice is made during static initialisation
+    if (kernel == MixKernel::Avx2) return __builtin_cpu_supports("avx2");
+    if (kernel == MixKernel::Avx512) {
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    }
 #endif
-
-uint64_t mixSteady(const int16_t* data, float* out, int32_t frames, uint64_t position,
-                   uint64_t delta, float leftGain, float rightGain) {
-    // The 2^-31 of the interpolation moves into the gains (exact: a power of 2).
-    const Gains gains = makeGains(leftGain * INTERPOLATION_SCALE, rightGain * INTERPOLATION_SCALE);
-    int32_t i = 0;
-    for (; i + 2 <= frames; i += 2) {
-        const double first = static_cast<double>(scaledValueAt(data, position));
-        position = advance(position, delta);
-        const double second = static_cast<double>(scaledValueAt(data, position));
-        position = advance(position, delta);
-        float* frame = out + 2 * static_cast<ptrdiff_t>(i);
-        addToFrame(frame, first, gains);
-        addToFrame(frame + 2, second, gains);
-    }
-    if (i < frames) {
-        const double value = static_cast<double>(scaledValueAt(data, position));
-        position = advance(position, delta);
-        addToFrame(out + 2 * static_cast<ptrdiff_t>(i), value, gains);
-    }
-    return position;
+    return kernel == MixKernel::Portable;
 }
 
-uint64_t mixRamped(Voice& voice, const int16_t* data, float* out, int32_t frames, uint64_t position,
-                   uint64_t delta) {
-    Gains gains = makeGains(voice.currentLeft * static_cast<double>(VOLUME_SCALE),
-                            voice.currentRight * static_cast<double>(VOLUME_SCALE));
-    const Gains steps = makeGains(voice.rampLeftStep, voice.rampRightStep);
-    for (int32_t i = 0; i < frames; ++i) {
-        const double value =
-            static_cast<double>(scaledValueAt(data, position)) * INTERPOLATION_SCALE;
-        position = advance(position, delta);
-        addToFrame(out + 2 * static_cast<ptrdiff_t>(i), value, gains);
-        gains = addGains(gains, steps);
+MixKernel widestKernel() {
+    if (kernelSupported(MixKernel::Avx512)) return MixKernel::Avx512;
+    return kernelSupported(MixKernel::Avx2) ? MixKernel::Avx2 : MixKernel::Portable;
+}
+
+MixKernel selectedKernel = widestKernel();
+
+// Frame by frame, a ramp's gain is a running sum, rounded to double at every
+// frame. The wide kernels compute the gain of frame k directly as start + k x
+// step, which gives the very same doubles when every partial sum is exact: the
+// start is a volume times the single-precision 1/255, a multiple of 2^-31; a
+// step of 2^-20 or more in size is a float, so a multiple of 2^-43; and a sum
+// of such multiples below 2^9 in size needs no more than 52 bits. With ramps
+// of up to 4096 frames (output rates up to 1.4 MHz) every step but 0 is that
+// large. Gains here carry the interpolation scale, which changes none of this.
+bool rampSumsAreExact(double start, double step, int32_t frames) {
+    if (step == 0.0) return true;
+    constexpr double SMALLEST_STEP = 0x1p-20 * INTERPOLATION_SCALE;
+    constexpr double LARGEST_SUM = 0x1p9 * INTERPOLATION_SCALE;
+    return std::fabs(step) >= SMALLEST_STEP &&
+           std::fabs(start) + frames * std::fabs(step) < LARGEST_SUM;
+}
+
+void mixStretch(Stretch& stretch, bool ramped) {
+    MixKernel kernel = selectedKernel;
+    if (ramped && !(rampSumsAreExact(stretch.leftGain, stretch.leftStep, stretch.frames) &&
+                    rampSumsAreExact(stretch.rightGain, stretch.rightStep, stretch.frames))) {
+        kernel = MixKernel::Portable;
     }
-    voice.currentLeft = reachedVolume(leftOf(gains));
-    voice.currentRight = reachedVolume(rightOf(gains));
-    voice.rampFramesLeft -= frames;
-    return position;
+    switch (kernel) {
+#if MIX_HAS_X86_KERNELS
+        case MixKernel::Avx512:
+            mix_kernels::mixStretchAvx512(stretch, ramped);
+            return;
+        case MixKernel::Avx2:
+            mix_kernels::mixStretchAvx2(stretch, ramped);
+            return;
+#endif
+        default:
+            break;
+    }
+    if (ramped) {
+        mix_kernels::mixRampedPortable(stretch);
+    } else {
+        mix_kernels::mixSteadyPortable(stretch);
+    }
+}
+
+// Mixes frames frames of the voice from position into out and returns the
+// position after them. With a ramp, the gains run from the volumes reached
+// and the volumes reached at the end are kept.
+uint64_t mixVoiceFrames(Voice& voice, float* out, int32_t frames, uint64_t position, uint64_t delta,
+                        bool ramped) {
+    Stretch stretch{voice.sample->data, out, frames, position, delta, 0.0, 0.0, 0.0, 0.0};
+    if (ramped) {
+        stretch.leftGain =
+            voice.currentLeft * static_cast<double>(VOLUME_SCALE) * INTERPOLATION_SCALE;
+        stretch.rightGain =
+            voice.currentRight * static_cast<double>(VOLUME_SCALE) * INTERPOLATION_SCALE;
+        stretch.leftStep = voice.rampLeftStep * INTERPOLATION_SCALE;
+        stretch.rightStep = voice.rampRightStep * INTERPOLATION_SCALE;
+    } else {
+        // Single-precision gains, fixed for the stretch.
+        stretch.leftGain = voice.leftVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
+        stretch.rightGain = voice.rightVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
+    }
+    mixStretch(stretch, ramped);
+    if (ramped) {
+        voice.currentLeft = reachedVolume(stretch.leftGain / INTERPOLATION_SCALE);
+        voice.currentRight = reachedVolume(stretch.rightGain / INTERPOLATION_SCALE);
+        voice.rampFramesLeft -= frames;
+    }
+    return stretch.position;
 }
 
 // Subtracting the loop length until the position is back before the loop end,
@@ -342,12 +330,7 @@ void mixVoice(Voice& voice, float* out, int32_t frameCount) {
         }
 
         const uint64_t delta = forward ? step : 0 - step;
-        if (ramped) {
-            position = mixRamped(voice, sample.data, out, frames, position, delta);
-        } else {
-            position = mixSteady(sample.data, out, frames, position, delta,
-                                 voice.leftVolume * VOLUME_SCALE, voice.rightVolume * VOLUME_SCALE);
-        }
+        position = mixVoiceFrames(voice, out, frames, position, delta, ramped);
         out += 2 * static_cast<ptrdiff_t>(frames);
         frameCount -= frames;
         if (endsAtBoundary && !crossBoundary(voice, position)) return;
@@ -376,6 +359,16 @@ void setOutputRate(int32_t rate) {
     outputTiming.rate = rate;
     outputTiming.RAMP_LENGTH = static_cast<int32_t>(rampLength);
     outputTiming.rampScale = 1.0f / static_cast<float>(rampLength);
+}
+
+bool selectMixKernel(MixKernel kernel) {
+    if (!kernelSupported(kernel)) return false;
+    selectedKernel = kernel;
+    return true;
+}
+
+MixKernel mixKernel() {
+    return selectedKernel;
 }
 
 void clearVoices() {

@@ -66,6 +66,14 @@ void setOutputRate(int32_t rate);
 // Called when the output opens: every voice silent and zero, with a step of 1.0.
 void clearVoices();
 
+// The code that mixes steady stretches. All kernels give the same bits; the
+// widest the processor offers is chosen at start, and tests and benchmarks
+// may select another to compare them.
+enum class MixKernel { Portable, Avx2, Avx512 };
+// False, and nothing changes, when the processor lacks the kernel.
+bool selectMixKernel(MixKernel kernel);
+MixKernel mixKernel();
+
 // Adds voices 0 to MIXED_VOICES - 1 into frameCount stereo frames (left, right
 // floats, full scale 32767). Does not clear the destination.
 void mixVoices(float* destination, int32_t frameCount);

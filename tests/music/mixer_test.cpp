@@ -395,13 +395,35 @@ TEST_F(Mixer, VoiceWithoutPlayableDataStopsWithoutReadingIt) {
     noLoopLength.loopLength = 0;
     SampleBuilder backing(std::vector<int16_t>(10, 1000), LOOP_NONE);
     beyondData.data = noLoopLength.data = backing.sample.data;
-    for (const Sample* sample : {&emptySample, &beyondData, &noLoopLength}) {
-        Voice& voice = play(*sample, 0, 0, steps(1.0));
-        voice.direction = DIRECTION_BACKWARD;
+    // Also with steps too small for the frame count to see any boundary.
+    for (const uint64_t step : {steps(1.0), uint64_t{1}, uint64_t{255}}) {
+        for (const Sample* sample : {&emptySample, &beyondData, &noLoopLength}) {
+            Voice& voice = play(*sample, 0, 0, step);
+            voice.direction = DIRECTION_BACKWARD;
+            EXPECT_EQ(countSoundingFrames(mix(16)), 0);
+            EXPECT_EQ(voice.sample, nullptr);
+            EXPECT_EQ(voice.positionWhole, 0u);
+        }
+        Voice& forward = play(emptySample, 0, 0, step);
         EXPECT_EQ(countSoundingFrames(mix(16)), 0);
-        EXPECT_EQ(voice.sample, nullptr);
-        EXPECT_EQ(voice.positionWhole, 0u);
+        EXPECT_EQ(forward.sample, nullptr) << "step " << step;
     }
+}
+
+TEST_F(Mixer, VoiceTooSlowForTheFrameCountStillActsAtItsBoundary) {
+    // A step below 2^-24 sample is 0 in 24.24 form: the stretch is not
+    // shortened, but once the position reaches the boundary the action follows.
+    SampleBuilder sample(rampValues(10, 100, 100), LOOP_NONE);
+    Voice& voice = play(sample.sample, 10, 0, 255);
+    const std::vector<float> out = mix(8);
+    EXPECT_EQ(countSoundingFrames(out), 0);
+    EXPECT_EQ(voice.sample, nullptr);
+
+    SampleBuilder looped(rampValues(10, 100, 100), LOOP_FORWARD, 4, 6);
+    Voice& wrapping = play(looped.sample, 9, 0xFFFFFF00u, 255);
+    mix(3);  // creeps past the loop end: 10 + 253 x 2^-32
+    mix(1);
+    EXPECT_EQ(wrapping.positionWhole, 4u);
 }
 
 TEST_F(Mixer, VoiceRunningBackwardThroughAForwardLoopTurnsAtTheLoopStart) {
