@@ -21,7 +21,7 @@
 // Always inlined, so that the wide kernels take the one-frame code in compiled
 // for their own target: calling legacy SSE code from them, with the upper
 // halves of the wide registers in use, would slow every instruction after.
-#define MIX_INLINE [[gnu::always_inline]] inline
+#define MIX_INLINE __attribute__((always_inline)) inline
 
 namespace mix_kernels {
 
