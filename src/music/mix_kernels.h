@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,6 +115,29 @@ MIX_INLINE void mixFramesDirect(Stretch& s, int32_t first, int32_t count) {
     for (int32_t k = first; k < first + count; ++k) {
         mixFrame(s, k, s.leftGain + k * s.leftStep, s.rightGain + k * s.rightStep);
     }
+}
+
+// Moves the position past the stretch's frames, exactly as mixing them would:
+// after the first advance every position has the parity of delta, so each
+// further advance adds delta & ~1.
+MIX_INLINE void skipFrames(Stretch& s) {
+    if (s.frames < 1) return;
+    const uint64_t evenDelta = s.delta & ~LOWEST_FRACTION_BIT;
+    s.position = advance(s.position, s.delta) + static_cast<uint64_t>(s.frames - 1) * evenDelta;
+}
+
+// Whether one of count floats is -0 or a NaN: the only values that adding a
+// product of 0 changes (-0 + +0 is +0, and the trip through double makes a
+// signalling NaN quiet).
+MIX_INLINE bool holdsNegativeZeroOrNaN(const float* values, ptrdiff_t count) {
+    uint32_t found = 0;  // no early exit, so that the loop vectorises
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, values + i, sizeof bits);
+        found |= static_cast<uint32_t>(bits == 0x80000000u) |
+                 static_cast<uint32_t>((bits & 0x7FFFFFFFu) > 0x7F800000u);
+    }
+    return found != 0;
 }
 
 #if MIX_HAS_X86_KERNELS

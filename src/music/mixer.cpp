@@ -169,7 +169,34 @@ bool rampSumsAreExact(double start, double step, int32_t frames) {
            std::fabs(start) + frames * std::fabs(step) < LARGEST_SUM;
 }
 
-void mixStretch(Stretch& stretch, bool ramped) {
+// The block a mixVoices call adds into. A silent voice (a steady stretch at
+// volume 0) adds value x 0 = +-0 to each float, which changes none of them but
+// -0 (to which +0 adds up to +0) and NaN (which the trip through double makes
+// quiet): if the block holds neither, the voice need only move on. Mixing
+// never makes either: sums of floats and of products of 16-bit values and
+// gains are multiples of 2^-149, so a sum not exactly 0 rounds to a float
+// other than 0, and an exact 0 is +0. So one look at the whole block, taken
+// when the first silent stretch comes, holds for the call.
+struct Block {
+    float* frames;
+    int32_t frameCount;
+    int8_t silenceCanSkip;  // -1 until looked at, then 0 or 1
+};
+
+bool silenceCanSkip(Block& block) {
+    if (block.silenceCanSkip < 0) {
+        const ptrdiff_t values = 2 * static_cast<ptrdiff_t>(block.frameCount);
+        block.silenceCanSkip = !mix_kernels::holdsNegativeZeroOrNaN(block.frames, values);
+    }
+    return block.silenceCanSkip != 0;
+}
+
+void mixStretch(Stretch& stretch, bool ramped, Block& block) {
+    const bool silent = !ramped && stretch.leftGain == 0.0 && stretch.rightGain == 0.0;
+    if (silent && silenceCanSkip(block)) {
+        mix_kernels::skipFrames(stretch);
+        return;
+    }
     MixKernel kernel = selectedKernel;
     if (ramped && !(rampSumsAreExact(stretch.leftGain, stretch.leftStep, stretch.frames) &&
                     rampSumsAreExact(stretch.rightGain, stretch.rightStep, stretch.frames))) {
@@ -198,7 +225,7 @@ void mixStretch(Stretch& stretch, bool ramped) {
 // position after them. With a ramp, the gains run from the volumes reached
 // and the volumes reached at the end are kept.
 uint64_t mixVoiceFrames(Voice& voice, float* out, int32_t frames, uint64_t position, uint64_t delta,
-                        bool ramped) {
+                        bool ramped, Block& block) {
     Stretch stretch{voice.sample->data, out, frames, position, delta, 0.0, 0.0, 0.0, 0.0};
     if (ramped) {
         stretch.leftGain =
@@ -212,7 +239,7 @@ uint64_t mixVoiceFrames(Voice& voice, float* out, int32_t frames, uint64_t posit
         stretch.leftGain = voice.leftVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
         stretch.rightGain = voice.rightVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
     }
-    mixStretch(stretch, ramped);
+    mixStretch(stretch, ramped, block);
     if (ramped) {
         voice.currentLeft = reachedVolume(stretch.leftGain / INTERPOLATION_SCALE);
         voice.currentRight = reachedVolume(stretch.rightGain / INTERPOLATION_SCALE);
@@ -287,7 +314,9 @@ bool crossBoundary(Voice& voice, uint64_t& position) {
     return true;
 }
 
-void mixVoice(Voice& voice, float* out, int32_t frameCount) {
+void mixVoice(Voice& voice, Block& block) {
+    float* out = block.frames;
+    int32_t frameCount = block.frameCount;
     while (frameCount > 0 && voice.sample != nullptr) {
         const Sample& sample = *voice.sample;
         if (sample.length != 0 && !loopFitsData(sample)) {
@@ -330,7 +359,7 @@ void mixVoice(Voice& voice, float* out, int32_t frameCount) {
         }
 
         const uint64_t delta = forward ? step : 0 - step;
-        position = mixVoiceFrames(voice, out, frames, position, delta, ramped);
+        position = mixVoiceFrames(voice, out, frames, position, delta, ramped, block);
         out += 2 * static_cast<ptrdiff_t>(frames);
         frameCount -= frames;
         if (endsAtBoundary && !crossBoundary(voice, position)) return;
@@ -380,8 +409,9 @@ void clearVoices() {
 
 void mixVoices(float* destination, int32_t frameCount) {
     if (destination == nullptr || frameCount < 1) return;
+    Block block{destination, frameCount, -1};
     for (int i = 0; i < MIXED_VOICES; ++i) {
-        if (voices[i].sample != nullptr) mixVoice(voices[i], destination, frameCount);
+        if (voices[i].sample != nullptr) mixVoice(voices[i], block);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -148,6 +149,31 @@ TEST_F(Mixer, AddsToWhatTheDestinationHolds) {
         EXPECT_EQ(out[2 * i + 1], right) << "frame " << i;
     }
     EXPECT_NEAR(left, 100.5f, 0.001f);
+}
+
+TEST_F(Mixer, SilentVoiceMovesOnAndAddsItsZeros) {
+    // Volume 0 adds +0 (positive values) to every float: that leaves them all
+    // as they are but -0, which becomes +0, and a signalling NaN, which the
+    // trip through double makes quiet.
+    uint32_t bits[3] = {0x3FC00000u, 0x80000000u, 0x7FA00000u};  // 1.5, -0, signalling NaN
+    float values[3];
+    std::memcpy(values, bits, sizeof bits);
+    for (int special = 0; special < 3; ++special) {
+        SampleBuilder sample(std::vector<int16_t>(100, 1000), LOOP_FORWARD, 0, 100);
+        Voice& voice = play(sample.sample, 0, 0, steps(1.5), 0, 0);
+        std::vector<float> out(2 * 40, values[0]);
+        out[2 * 30 + 1] = values[special];
+        mixVoices(out.data(), 40);
+        EXPECT_EQ(voice.positionWhole, 60u);
+        for (size_t i = 0; i < out.size(); ++i) {
+            uint32_t expected = bits[0];
+            if (i == 2 * 30 + 1 && special == 1) expected = 0;                    // +0
+            if (i == 2 * 30 + 1 && special == 2) expected = bits[2] | 0x400000u;  // quiet
+            uint32_t actual;
+            std::memcpy(&actual, &out[i], sizeof actual);
+            EXPECT_EQ(actual, expected) << "value " << i << ", special value " << special;
+        }
+    }
 }
 
 TEST_F(Mixer, ForwardLoopWrapsAndPlaysThroughTheGuardValue) {
