@@ -22,7 +22,7 @@
 // Always inlined, so that the wide kernels take the one-frame code in compiled
 // for their own target: calling legacy SSE code from them, with the upper
 // halves of the wide registers in use, would slow every instruction after.
-#define MIX_INLINE [[gnu::always_inline]] inline
+#define MIX_INLINE inline __attribute__((always_inline))
 
 namespace mix_kernels {
 
