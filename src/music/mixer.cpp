@@ -76,23 +76,26 @@ uint64_t boundaryDistance(const Sample& sample, uint64_t position, bool forward)
 }
 
 // Frames until the boundary is reached, counted in 24.24 form as ceil(D' / S'),
-// or -1 when the boundary is out of that form's reach (too far, or a step
-// whose 24.24 form is 0). A position at or past the boundary gives 0 whatever
-// the step: a step too small for the 24.24 form must not play on past it, nor
-// read anything of a sample without data.
-int64_t framesToBoundary(uint64_t distance, uint64_t step) {
+// when that is at most frames; otherwise, or when the boundary is out of that
+// form's reach (too far, or a step whose 24.24 form is 0), -1. A position at
+// or past the boundary gives 0 whatever the step: a step too small for the
+// 24.24 form must not play on past it, nor read anything of a sample without
+// data. A boundary beyond the stretch needs no division: ceil(D' / S') <=
+// frames exactly when D' <= S' x frames.
+int64_t framesToBoundary(uint64_t distance, uint64_t step, int32_t frames) {
     if (distance == 0) return 0;
     if ((distance >> 32) >= FAR_DISTANCE_WHOLE) return -1;
     const uint64_t distance24 = distance >> 8;  // below 2^48
     const uint64_t step24 = step >> 8;          // below 2^32, step being at most MAX_STEP
-    if (step24 == 0) return -1;
+    if (step24 == 0 || distance24 > step24 * static_cast<uint64_t>(frames)) return -1;
     return static_cast<int64_t>((distance24 + step24 - 1) / step24);
 }
 
-// Going backward, the most frames whose reads stay at or above sample 0. The
-// truncated 24.24 count may overshoot a loop start of 0 by a hair; this keeps
-// that overshoot from reading before the data.
-int64_t framesAboveFirstSample(uint64_t position, uint64_t step) {
+// Going backward, the most frames whose reads stay at or above sample 0, when
+// that is at most frames (else INT64_MAX). The truncated 24.24 count may
+// overshoot a loop start of 0 by a hair; this keeps that overshoot from
+// reading before the data.
+int64_t framesAboveFirstSample(uint64_t position, uint64_t step, int32_t frames) {
     if (step == 0) return INT64_MAX;
     // Frame 0 reads at the position; frame k >= 1 at cleared - step - (k - 1) x
     // evenStep, since every frame clears the lowest fraction bit before it
@@ -100,6 +103,10 @@ int64_t framesAboveFirstSample(uint64_t position, uint64_t step) {
     const uint64_t cleared = position & ~LOWEST_FRACTION_BIT;
     if (cleared < step) return 1;
     const uint64_t evenStep = step + (step & LOWEST_FRACTION_BIT);
+    // (cleared - step) / evenStep + 2 <= frames, without dividing.
+    if (frames < 2 || cleared - step >= evenStep * static_cast<uint64_t>(frames - 1)) {
+        return INT64_MAX;
+    }
     return static_cast<int64_t>((cleared - step) / evenStep + 2);
 }
 
@@ -128,7 +135,10 @@ bool prepareRamp(Voice& voice) {
 // A reached volume back on the 0..255 scale; rounding may land a hair outside,
 // which must not wrap around in 8 bits.
 uint8_t reachedVolume(double normalised) {
-    const double rounded = std::nearbyint(normalised * 255.0);
+    // Adding and removing 1.5 x 2^52 rounds to the nearest integer, ties to
+    // even (as nearbyint does in the default rounding mode, without a call).
+    constexpr double ROUNDING_BIAS = 0x1.8p52;
+    const double rounded = (normalised * 255.0 + ROUNDING_BIAS) - ROUNDING_BIAS;
     if (rounded <= 0.0) return 0;
     if (rounded >= 255.0) return 255;
     return static_cast<uint8_t>(rounded);
@@ -337,7 +347,7 @@ void mixVoice(Voice& voice, Block& block) {
         int32_t frames = frameCount < MAX_STRETCH_FRAMES ? frameCount : MAX_STRETCH_FRAMES;
         bool endsAtBoundary = false;
         const int64_t boundaryFrames =
-            framesToBoundary(boundaryDistance(sample, position, forward), step);
+            framesToBoundary(boundaryDistance(sample, position, forward), step, frames);
         if (boundaryFrames >= 0 && boundaryFrames <= frames) {
             frames = static_cast<int32_t>(boundaryFrames);
             endsAtBoundary = true;
@@ -345,7 +355,7 @@ void mixVoice(Voice& voice, Block& block) {
         if (!forward) {
             // Past this many frames the position would fall below sample 0,
             // and so below the loop start: that is the boundary too.
-            const int64_t limit = framesAboveFirstSample(position, step);
+            const int64_t limit = framesAboveFirstSample(position, step, frames);
             if (limit <= frames) {
                 frames = static_cast<int32_t>(limit);
                 endsAtBoundary = true;
