@@ -145,6 +145,8 @@ MIX_INLINE bool holdsNegativeZeroOrNaN(const float* values, ptrdiff_t count) {
 // Ramped stretches must satisfy the mixer's rampSumsAreExact.
 void mixStretchAvx2(Stretch& s, bool ramped);
 void mixStretchAvx512(Stretch& s, bool ramped);
+// convertBlock's first values, sixteen at a time; returns how many it did.
+ptrdiff_t convertAvx512(int16_t* destination, const float* source, ptrdiff_t valueCount);
 #endif
 
 }  // namespace mix_kernels

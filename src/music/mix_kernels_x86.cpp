@@ -249,6 +249,21 @@ MIX_INLINE void moveGainsPast(Stretch& s) {
 
 }  // namespace
 
+TARGET_AVX512 ptrdiff_t convertAvx512(int16_t* destination, const float* source,
+                                      ptrdiff_t valueCount) {
+    // The portable conversion's clip, operands in the same order (so that NaN
+    // clips to the lower limit), and its rounding to nearest, ties to even.
+    const __m512 low = _mm512_set1_ps(-32768.0f);
+    const __m512 high = _mm512_set1_ps(32767.0f);
+    ptrdiff_t i = 0;
+    for (; i + 16 <= valueCount; i += 16) {
+        const __m512 clipped = _mm512_min_ps(_mm512_max_ps(_mm512_loadu_ps(source + i), low), high);
+        const __m256i values = _mm512_cvtsepi32_epi16(_mm512_cvtps_epi32(clipped));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), values);
+    }
+    return i;
+}
+
 TARGET_AVX2 void mixStretchAvx2(Stretch& s, bool ramped) {
     if (ramped) {
         mixAvx2<true>(s);

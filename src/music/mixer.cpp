@@ -429,6 +429,10 @@ void convertBlock(int16_t* destination, const float* source, int32_t frameCount)
     if (destination == nullptr || source == nullptr || frameCount < 1) return;
     const ptrdiff_t valueCount = 2 * static_cast<ptrdiff_t>(frameCount);
     ptrdiff_t i = 0;
+#if MIX_HAS_X86_KERNELS
+    if (selectedKernel == MixKernel::Avx512)
+        i = mix_kernels::convertAvx512(destination, source, valueCount);
+#endif
 #if defined(__SSE2__)
     // Eight values at a time: the same clip, then the conversion rounds to
     // nearest, ties to even, in the default rounding mode.

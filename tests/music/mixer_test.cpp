@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "support/mix_kernel_choice.h"
 #include "support/sample_builder.h"
 
 namespace {
@@ -506,14 +508,21 @@ TEST(ConvertBlock, RoundsToNearestEvenAndClips) {
         {-std::numeric_limits<float>::infinity(), -32768},
         {std::numeric_limits<float>::quiet_NaN(), -32768},  // never mixed; clipped low
     };
-    // Nine frames: the first sixteen values go eight at a time, the last two alone.
-    for (const Case& c : cases) {
-        const std::vector<float> source(18, c.value);
-        std::vector<int16_t> out(20, 0x5555);
-        convertBlock(out.data(), source.data(), 9);
-        for (int i = 0; i < 18; ++i)
-            EXPECT_EQ(out[i], c.expected) << c.value << " at " << i;
-        EXPECT_EQ(out[18], 0x5555) << "wrote past the block";
+    // Thirteen frames: the widest kernel takes sixteen values at a time, the
+    // portable code eight, and the last two go alone.
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        for (const Case& c : cases) {
+            const std::vector<float> source(26, c.value);
+            std::vector<int16_t> out(28, 0x5555);
+            convertBlock(out.data(), source.data(), 13);
+            for (int i = 0; i < 26; ++i) {
+                EXPECT_EQ(out[i], c.expected)
+                    << c.value << " at " << i << ", kernel " << static_cast<int>(kernel);
+            }
+            EXPECT_EQ(out[26], 0x5555) << "wrote past the block";
+        }
     }
 }
 
@@ -526,9 +535,15 @@ TEST(ConvertBlock, KeepsEachValueInPlaceAndIgnoresEmptyCalls) {
     convertBlock(out.data(), nullptr, 11);
     convertBlock(nullptr, source.data(), 11);
     EXPECT_EQ(out, std::vector<int16_t>(22, 7));
-    convertBlock(out.data(), source.data(), 11);
-    for (size_t i = 0; i < out.size(); ++i) {
-        EXPECT_EQ(out[i], i <= 16 ? -2000 * static_cast<int>(i) : -32768) << "value " << i;
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        std::fill(out.begin(), out.end(), 7);
+        convertBlock(out.data(), source.data(), 11);
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i], i <= 16 ? -2000 * static_cast<int>(i) : -32768)
+                << "value " << i << ", kernel " << static_cast<int>(kernel);
+        }
     }
 }
 
