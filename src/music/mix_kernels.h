@@ -33,7 +33,7 @@ constexpr uint64_t LOWEST_FRACTION_BIT = 1;
 constexpr double INTERPOLATION_SCALE = 0x1p-31;
 
 // One voice's stretch. Frame k reads at the position advanced k times and is
-// weighted by gain + k x gainStep on each side (steps 0 without a ramp).
+// weighted by gain + k x step on each side (steps 0 without a ramp).
 // Gains are times INTERPOLATION_SCALE. A kernel mixes the frames, then leaves
 // the position and the gains as they stand for the frame after the stretch.
 struct Stretch {
