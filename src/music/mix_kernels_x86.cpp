@@ -207,10 +207,13 @@ TARGET_AVX512 void mixAvx512(Stretch& stretch) {
     const uint64_t evenDelta = s.delta & ~LOWEST_FRACTION_BIT;
     // Frame k >= 1 lies at second + (k - 1) x evenDelta.
     const uint64_t second = advance(s.position, s.delta);
-    const __m512i laneFrames = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);  // AVX512_LANE_FRAME
-    __m512i positions = _mm512_add_epi64(
-        _mm512_set1_epi64(static_cast<int64_t>(second - evenDelta)),
-        _mm512_mullo_epi64(laneFrames, _mm512_set1_epi64(static_cast<int64_t>(evenDelta))));
+    // second - evenDelta plus the lane's frame number times evenDelta, the
+    // number's bits taken one at a time (lanes 0, 4, 1, 5, 2, 6, 3, 7).
+    const __m512i one = _mm512_set1_epi64(static_cast<int64_t>(evenDelta));
+    __m512i positions = _mm512_set1_epi64(static_cast<int64_t>(second - evenDelta));
+    positions = _mm512_mask_add_epi64(positions, 0xCC, positions, one);
+    positions = _mm512_mask_add_epi64(positions, 0xF0, positions, _mm512_add_epi64(one, one));
+    positions = _mm512_mask_add_epi64(positions, 0xAA, positions, _mm512_slli_epi64(one, 2));
     const __m512i stepOfEight = _mm512_set1_epi64(static_cast<int64_t>(LANES * evenDelta));
     Avx512Gains gains{_mm512_set_pd(s.rightGain, s.leftGain, s.rightGain, s.leftGain, s.rightGain,
                                     s.leftGain, s.rightGain, s.leftGain),
