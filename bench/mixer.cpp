@@ -1,6 +1,6 @@
 // Mixing all 32 voices, each on a looped 16-bit sample at its own step: one
 // tick of steady volumes, and short calls whose volumes change every time so
-// that every frame is ramped. Items are voice-frames.
+// that every frame is ramped, with each mixing kernel. Items are voice-frames.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -59,7 +59,21 @@ void startVoices() {
     }
 }
 
+// Benchmarks take the kernel as their argument; the processor may lack it.
+bool selectKernel(benchmark::State& state) {
+    if (selectMixKernel(static_cast<MixKernel>(state.range(0)))) return true;
+    state.SkipWithError("this processor lacks the kernel");
+    return false;
+}
+
+void kernelArguments(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("kernel");
+    for (const MixKernel kernel : {MixKernel::Portable, MixKernel::Avx2, MixKernel::Avx512})
+        benchmark->Arg(static_cast<int>(kernel));
+}
+
 void BM_MixSteady(benchmark::State& state) {
+    if (!selectKernel(state)) return;
     startVoices();
     std::vector<float> block(2 * TICK_FRAMES);
     for (auto _ : state) {
@@ -69,9 +83,10 @@ void BM_MixSteady(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * MIXED_VOICES * TICK_FRAMES);
 }
-BENCHMARK(BM_MixSteady);
+BENCHMARK(BM_MixSteady)->Apply(kernelArguments);
 
 void BM_MixRamped(benchmark::State& state) {
+    if (!selectKernel(state)) return;
     startVoices();
     const int32_t frames = outputTiming.RAMP_LENGTH;
     std::vector<float> block(2 * frames);
@@ -84,7 +99,7 @@ void BM_MixRamped(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * MIXED_VOICES * frames);
 }
-BENCHMARK(BM_MixRamped);
+BENCHMARK(BM_MixRamped)->Apply(kernelArguments);
 
 void BM_ConvertBlock(benchmark::State& state) {
     std::vector<float> source(2 * TICK_FRAMES);

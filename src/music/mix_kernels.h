@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +22,7 @@
 // Always inlined, so that the wide kernels take the one-frame code in compiled
 // for their own target: calling legacy SSE code from them, with the upper
 // halves of the wide registers in use, would slow every instruction after.
-#define MIX_INLINE __attribute__((always_inline)) inline
+#define MIX_INLINE inline __attribute__((always_inline))
 
 namespace mix_kernels {
 
@@ -32,7 +33,7 @@ constexpr uint64_t LOWEST_FRACTION_BIT = 1;
 constexpr double INTERPOLATION_SCALE = 0x1p-31;
 
 // One voice's stretch. Frame k reads at the position advanced k times and is
-// weighted by gain + k x gainStep on each side (steps 0 without a ramp).
+// weighted by gain + k x step on each side (steps 0 without a ramp).
 // Gains are times INTERPOLATION_SCALE. A kernel mixes the frames, then leaves
 // the position and the gains as they stand for the frame after the stretch.
 struct Stretch {
@@ -116,11 +117,36 @@ MIX_INLINE void mixFramesDirect(Stretch& s, int32_t first, int32_t count) {
     }
 }
 
+// Moves the position past the stretch's frames, exactly as mixing them would:
+// after the first advance every position has the parity of delta, so each
+// further advance adds delta & ~1.
+MIX_INLINE void skipFrames(Stretch& s) {
+    if (s.frames < 1) return;
+    const uint64_t evenDelta = s.delta & ~LOWEST_FRACTION_BIT;
+    s.position = advance(s.position, s.delta) + static_cast<uint64_t>(s.frames - 1) * evenDelta;
+}
+
+// Whether one of count floats is -0 or a NaN: the only values that adding a
+// product of 0 changes (-0 + +0 is +0, and the trip through double makes a
+// signalling NaN quiet).
+MIX_INLINE bool holdsNegativeZeroOrNaN(const float* values, ptrdiff_t count) {
+    uint32_t found = 0;  // no early exit, so that the loop vectorises
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, values + i, sizeof bits);
+        found |= static_cast<uint32_t>(bits == 0x80000000u) |
+                 static_cast<uint32_t>((bits & 0x7FFFFFFFu) > 0x7F800000u);
+    }
+    return found != 0;
+}
+
 #if MIX_HAS_X86_KERNELS
 // Wide kernels, for processors with AVX2 and with AVX-512 (F, BW, DQ, VL).
 // Ramped stretches must satisfy the mixer's rampSumsAreExact.
 void mixStretchAvx2(Stretch& s, bool ramped);
 void mixStretchAvx512(Stretch& s, bool ramped);
+// convertBlock's first values, sixteen at a time; returns how many it did.
+ptrdiff_t convertAvx512(int16_t* destination, const float* source, ptrdiff_t valueCount);
 #endif
 
 }  // namespace mix_kernels

@@ -22,12 +22,12 @@
 
 // GCC 12 warns about the intentionally undefined vectors inside its AVX-512
 // intrinsics once they are inlined (its bug 105593).
-#if defined(__clang__)
-#include <immintrin.h>
-#else
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
@@ -207,10 +207,13 @@ TARGET_AVX512 void mixAvx512(Stretch& stretch) {
     const uint64_t evenDelta = s.delta & ~LOWEST_FRACTION_BIT;
     // Frame k >= 1 lies at second + (k - 1) x evenDelta.
     const uint64_t second = advance(s.position, s.delta);
-    const __m512i laneFrames = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);  // AVX512_LANE_FRAME
-    __m512i positions = _mm512_add_epi64(
-        _mm512_set1_epi64(static_cast<int64_t>(second - evenDelta)),
-        _mm512_mullo_epi64(laneFrames, _mm512_set1_epi64(static_cast<int64_t>(evenDelta))));
+    // second - evenDelta plus the lane's frame number times evenDelta, the
+    // number's bits taken one at a time (lanes 0, 4, 1, 5, 2, 6, 3, 7).
+    const __m512i one = _mm512_set1_epi64(static_cast<int64_t>(evenDelta));
+    __m512i positions = _mm512_set1_epi64(static_cast<int64_t>(second - evenDelta));
+    positions = _mm512_mask_add_epi64(positions, 0xCC, positions, one);
+    positions = _mm512_mask_add_epi64(positions, 0xF0, positions, _mm512_add_epi64(one, one));
+    positions = _mm512_mask_add_epi64(positions, 0xAA, positions, _mm512_slli_epi64(one, 2));
     const __m512i stepOfEight = _mm512_set1_epi64(static_cast<int64_t>(LANES * evenDelta));
     Avx512Gains gains{_mm512_set_pd(s.rightGain, s.leftGain, s.rightGain, s.leftGain, s.rightGain,
                                     s.leftGain, s.rightGain, s.leftGain),
@@ -248,6 +251,21 @@ MIX_INLINE void moveGainsPast(Stretch& s) {
 }
 
 }  // namespace
+
+TARGET_AVX512 ptrdiff_t convertAvx512(int16_t* destination, const float* source,
+                                      ptrdiff_t valueCount) {
+    // The portable conversion's clip, operands in the same order (so that NaN
+    // clips to the lower limit), and its rounding to nearest, ties to even.
+    const __m512 low = _mm512_set1_ps(-32768.0f);
+    const __m512 high = _mm512_set1_ps(32767.0f);
+    ptrdiff_t i = 0;
+    for (; i + 16 <= valueCount; i += 16) {
+        const __m512 clipped = _mm512_min_ps(_mm512_max_ps(_mm512_loadu_ps(source + i), low), high);
+        const __m256i values = _mm512_cvtsepi32_epi16(_mm512_cvtps_epi32(clipped));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), values);
+    }
+    return i;
+}
 
 TARGET_AVX2 void mixStretchAvx2(Stretch& s, bool ramped) {
     if (ramped) {

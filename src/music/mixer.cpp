@@ -76,23 +76,26 @@ uint64_t boundaryDistance(const Sample& sample, uint64_t position, bool forward)
 }
 
 // Frames until the boundary is reached, counted in 24.24 form as ceil(D' / S'),
-// or -1 when the boundary is out of that form's reach (too far, or a step
-// whose 24.24 form is 0). A position at or past the boundary gives 0 whatever
-// the step: a step too small for the 24.24 form must not play on past it, nor
-// read anything of a sample without data.
-int64_t framesToBoundary(uint64_t distance, uint64_t step) {
+// when that is at most frames; otherwise, or when the boundary is out of that
+// form's reach (too far, or a step whose 24.24 form is 0), -1. A position at
+// or past the boundary gives 0 whatever the step: a step too small for the
+// 24.24 form must not play on past it, nor read anything of a sample without
+// data. A boundary beyond the stretch needs no division: ceil(D' / S') <=
+// frames exactly when D' <= S' x frames.
+int64_t framesToBoundary(uint64_t distance, uint64_t step, int32_t frames) {
     if (distance == 0) return 0;
     if ((distance >> 32) >= FAR_DISTANCE_WHOLE) return -1;
     const uint64_t distance24 = distance >> 8;  // below 2^48
     const uint64_t step24 = step >> 8;          // below 2^32, step being at most MAX_STEP
-    if (step24 == 0) return -1;
+    if (step24 == 0 || distance24 > step24 * static_cast<uint64_t>(frames)) return -1;
     return static_cast<int64_t>((distance24 + step24 - 1) / step24);
 }
 
-// Going backward, the most frames whose reads stay at or above sample 0. The
-// truncated 24.24 count may overshoot a loop start of 0 by a hair; this keeps
-// that overshoot from reading before the data.
-int64_t framesAboveFirstSample(uint64_t position, uint64_t step) {
+// Going backward, the most frames whose reads stay at or above sample 0, when
+// that is at most frames (else INT64_MAX). The truncated 24.24 count may
+// overshoot a loop start of 0 by a hair; this keeps that overshoot from
+// reading before the data.
+int64_t framesAboveFirstSample(uint64_t position, uint64_t step, int32_t frames) {
     if (step == 0) return INT64_MAX;
     // Frame 0 reads at the position; frame k >= 1 at cleared - step - (k - 1) x
     // evenStep, since every frame clears the lowest fraction bit before it
@@ -100,6 +103,10 @@ int64_t framesAboveFirstSample(uint64_t position, uint64_t step) {
     const uint64_t cleared = position & ~LOWEST_FRACTION_BIT;
     if (cleared < step) return 1;
     const uint64_t evenStep = step + (step & LOWEST_FRACTION_BIT);
+    // (cleared - step) / evenStep + 2 <= frames, without dividing.
+    if (frames < 2 || cleared - step >= evenStep * static_cast<uint64_t>(frames - 1)) {
+        return INT64_MAX;
+    }
     return static_cast<int64_t>((cleared - step) / evenStep + 2);
 }
 
@@ -128,7 +135,10 @@ bool prepareRamp(Voice& voice) {
 // A reached volume back on the 0..255 scale; rounding may land a hair outside,
 // which must not wrap around in 8 bits.
 uint8_t reachedVolume(double normalised) {
-    const double rounded = std::nearbyint(normalised * 255.0);
+    // Adding and removing 1.5 x 2^52 rounds to the nearest integer, ties to
+    // even (as nearbyint does in the default rounding mode, without a call).
+    constexpr double ROUNDING_BIAS = 0x1.8p52;
+    const double rounded = (normalised * 255.0 + ROUNDING_BIAS) - ROUNDING_BIAS;
     if (rounded <= 0.0) return 0;
     if (rounded >= 255.0) return 255;
     return static_cast<uint8_t>(rounded);
@@ -169,7 +179,34 @@ bool rampSumsAreExact(double start, double step, int32_t frames) {
            std::fabs(start) + frames * std::fabs(step) < LARGEST_SUM;
 }
 
-void mixStretch(Stretch& stretch, bool ramped) {
+// The block a mixVoices call adds into. A silent voice (a steady stretch at
+// volume 0) adds value x 0 = +-0 to each float, which changes none of them but
+// -0 (to which +0 adds up to +0) and NaN (which the trip through double makes
+// quiet): if the block holds neither, the voice need only move on. Mixing
+// never makes either: sums of floats and of products of 16-bit values and
+// gains are multiples of 2^-149, so a sum not exactly 0 rounds to a float
+// other than 0, and an exact 0 is +0. So one look at the whole block, taken
+// when the first silent stretch comes, holds for the call.
+struct Block {
+    float* frames;
+    int32_t frameCount;
+    int8_t silenceCanSkip;  // -1 until looked at, then 0 or 1
+};
+
+bool silenceCanSkip(Block& block) {
+    if (block.silenceCanSkip < 0) {
+        const ptrdiff_t values = 2 * static_cast<ptrdiff_t>(block.frameCount);
+        block.silenceCanSkip = !mix_kernels::holdsNegativeZeroOrNaN(block.frames, values);
+    }
+    return block.silenceCanSkip != 0;
+}
+
+void mixStretch(Stretch& stretch, bool ramped, Block& block) {
+    const bool silent = !ramped && stretch.leftGain == 0.0 && stretch.rightGain == 0.0;
+    if (silent && silenceCanSkip(block)) {
+        mix_kernels::skipFrames(stretch);
+        return;
+    }
     MixKernel kernel = selectedKernel;
     if (ramped && !(rampSumsAreExact(stretch.leftGain, stretch.leftStep, stretch.frames) &&
                     rampSumsAreExact(stretch.rightGain, stretch.rightStep, stretch.frames))) {
@@ -198,7 +235,7 @@ void mixStretch(Stretch& stretch, bool ramped) {
 // position after them. With a ramp, the gains run from the volumes reached
 // and the volumes reached at the end are kept.
 uint64_t mixVoiceFrames(Voice& voice, float* out, int32_t frames, uint64_t position, uint64_t delta,
-                        bool ramped) {
+                        bool ramped, Block& block) {
     Stretch stretch{voice.sample->data, out, frames, position, delta, 0.0, 0.0, 0.0, 0.0};
     if (ramped) {
         stretch.leftGain =
@@ -212,7 +249,7 @@ uint64_t mixVoiceFrames(Voice& voice, float* out, int32_t frames, uint64_t posit
         stretch.leftGain = voice.leftVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
         stretch.rightGain = voice.rightVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
     }
-    mixStretch(stretch, ramped);
+    mixStretch(stretch, ramped, block);
     if (ramped) {
         voice.currentLeft = reachedVolume(stretch.leftGain / INTERPOLATION_SCALE);
         voice.currentRight = reachedVolume(stretch.rightGain / INTERPOLATION_SCALE);
@@ -287,7 +324,9 @@ bool crossBoundary(Voice& voice, uint64_t& position) {
     return true;
 }
 
-void mixVoice(Voice& voice, float* out, int32_t frameCount) {
+void mixVoice(Voice& voice, Block& block) {
+    float* out = block.frames;
+    int32_t frameCount = block.frameCount;
     while (frameCount > 0 && voice.sample != nullptr) {
         const Sample& sample = *voice.sample;
         if (sample.length != 0 && !loopFitsData(sample)) {
@@ -308,7 +347,7 @@ void mixVoice(Voice& voice, float* out, int32_t frameCount) {
         int32_t frames = frameCount < MAX_STRETCH_FRAMES ? frameCount : MAX_STRETCH_FRAMES;
         bool endsAtBoundary = false;
         const int64_t boundaryFrames =
-            framesToBoundary(boundaryDistance(sample, position, forward), step);
+            framesToBoundary(boundaryDistance(sample, position, forward), step, frames);
         if (boundaryFrames >= 0 && boundaryFrames <= frames) {
             frames = static_cast<int32_t>(boundaryFrames);
             endsAtBoundary = true;
@@ -316,7 +355,7 @@ void mixVoice(Voice& voice, float* out, int32_t frameCount) {
         if (!forward) {
             // Past this many frames the position would fall below sample 0,
             // and so below the loop start: that is the boundary too.
-            const int64_t limit = framesAboveFirstSample(position, step);
+            const int64_t limit = framesAboveFirstSample(position, step, frames);
             if (limit <= frames) {
                 frames = static_cast<int32_t>(limit);
                 endsAtBoundary = true;
@@ -330,7 +369,7 @@ void mixVoice(Voice& voice, float* out, int32_t frameCount) {
         }
 
         const uint64_t delta = forward ? step : 0 - step;
-        position = mixVoiceFrames(voice, out, frames, position, delta, ramped);
+        position = mixVoiceFrames(voice, out, frames, position, delta, ramped, block);
         out += 2 * static_cast<ptrdiff_t>(frames);
         frameCount -= frames;
         if (endsAtBoundary && !crossBoundary(voice, position)) return;
@@ -380,8 +419,9 @@ void clearVoices() {
 
 void mixVoices(float* destination, int32_t frameCount) {
     if (destination == nullptr || frameCount < 1) return;
+    Block block{destination, frameCount, -1};
     for (int i = 0; i < MIXED_VOICES; ++i) {
-        if (voices[i].sample != nullptr) mixVoice(voices[i], destination, frameCount);
+        if (voices[i].sample != nullptr) mixVoice(voices[i], block);
     }
 }
 
@@ -389,6 +429,10 @@ void convertBlock(int16_t* destination, const float* source, int32_t frameCount)
     if (destination == nullptr || source == nullptr || frameCount < 1) return;
     const ptrdiff_t valueCount = 2 * static_cast<ptrdiff_t>(frameCount);
     ptrdiff_t i = 0;
+#if MIX_HAS_X86_KERNELS
+    if (selectedKernel == MixKernel::Avx512)
+        i = mix_kernels::convertAvx512(destination, source, valueCount);
+#endif
 #if defined(__SSE2__)
     // Eight values at a time: the same clip, then the conversion rounds to
     // nearest, ties to even, in the default rounding mode.

@@ -66,9 +66,10 @@ void setOutputRate(int32_t rate);
 // Called when the output opens: every voice silent and zero, with a step of 1.0.
 void clearVoices();
 
-// The code that mixes steady stretches. All kernels give the same bits; the
-// widest the processor offers is chosen at start, and tests and benchmarks
-// may select another to compare them.
+// The inner loops that mix stretches and convert blocks. All kernels give the
+// same bits; the widest the processor offers is chosen at start, and tests and
+// benchmarks may select another to compare them. Not for use while a block is
+// being mixed on another thread.
 enum class MixKernel { Portable, Avx2, Avx512 };
 // False, and nothing changes, when the processor lacks the kernel.
 bool selectMixKernel(MixKernel kernel);

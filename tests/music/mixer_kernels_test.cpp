@@ -17,6 +17,7 @@
 #include "music/mixer.h"
 #include "music/song_render.h"
 #include "support/example_modules.h"
+#include "support/mix_kernel_choice.h"
 #include "support/replay_fixture.h"
 #include "support/sample_builder.h"
 
@@ -178,26 +179,6 @@ uint64_t randomVoicesHash() {
     }
     return hash.value;
 }
-
-// Every mixing kernel the processor runs must give these bits.
-std::vector<MixKernel> runnableKernels() {
-    const MixKernel chosen = mixKernel();
-    std::vector<MixKernel> kernels;
-    for (const MixKernel kernel : {MixKernel::Portable, MixKernel::Avx2, MixKernel::Avx512}) {
-        if (selectMixKernel(kernel)) kernels.push_back(kernel);
-    }
-    selectMixKernel(chosen);
-    return kernels;
-}
-
-class KernelGuard {
-public:
-    KernelGuard() : chosen_(mixKernel()) {}
-    ~KernelGuard() { selectMixKernel(chosen_); }
-
-private:
-    MixKernel chosen_;
-};
 
 TEST(MixerGolden, RandomVoicesLoopsStepsAndRampsAcrossCalls) {
     const KernelGuard guard;

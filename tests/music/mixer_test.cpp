@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "support/mix_kernel_choice.h"
 #include "support/sample_builder.h"
 
 namespace {
@@ -148,6 +151,31 @@ TEST_F(Mixer, AddsToWhatTheDestinationHolds) {
         EXPECT_EQ(out[2 * i + 1], right) << "frame " << i;
     }
     EXPECT_NEAR(left, 100.5f, 0.001f);
+}
+
+TEST_F(Mixer, SilentVoiceMovesOnAndAddsItsZeros) {
+    // Volume 0 adds +0 (positive values) to every float: that leaves them all
+    // as they are but -0, which becomes +0, and a signalling NaN, which the
+    // trip through double makes quiet.
+    uint32_t bits[3] = {0x3FC00000u, 0x80000000u, 0x7FA00000u};  // 1.5, -0, signalling NaN
+    float values[3];
+    std::memcpy(values, bits, sizeof bits);
+    for (int special = 0; special < 3; ++special) {
+        SampleBuilder sample(std::vector<int16_t>(100, 1000), LOOP_FORWARD, 0, 100);
+        Voice& voice = play(sample.sample, 0, 0, steps(1.5), 0, 0);
+        std::vector<float> out(2 * 40, values[0]);
+        out[2 * 30 + 1] = values[special];
+        mixVoices(out.data(), 40);
+        EXPECT_EQ(voice.positionWhole, 60u);
+        for (size_t i = 0; i < out.size(); ++i) {
+            uint32_t expected = bits[0];
+            if (i == 2 * 30 + 1 && special == 1) expected = 0;                    // +0
+            if (i == 2 * 30 + 1 && special == 2) expected = bits[2] | 0x400000u;  // quiet
+            uint32_t actual;
+            std::memcpy(&actual, &out[i], sizeof actual);
+            EXPECT_EQ(actual, expected) << "value " << i << ", special value " << special;
+        }
+    }
 }
 
 TEST_F(Mixer, ForwardLoopWrapsAndPlaysThroughTheGuardValue) {
@@ -480,14 +508,21 @@ TEST(ConvertBlock, RoundsToNearestEvenAndClips) {
         {-std::numeric_limits<float>::infinity(), -32768},
         {std::numeric_limits<float>::quiet_NaN(), -32768},  // never mixed; clipped low
     };
-    // Nine frames: the first sixteen values go eight at a time, the last two alone.
-    for (const Case& c : cases) {
-        const std::vector<float> source(18, c.value);
-        std::vector<int16_t> out(20, 0x5555);
-        convertBlock(out.data(), source.data(), 9);
-        for (int i = 0; i < 18; ++i)
-            EXPECT_EQ(out[i], c.expected) << c.value << " at " << i;
-        EXPECT_EQ(out[18], 0x5555) << "wrote past the block";
+    // Thirteen frames: the widest kernel takes sixteen values at a time, the
+    // portable code eight, and the last two go alone.
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        for (const Case& c : cases) {
+            const std::vector<float> source(26, c.value);
+            std::vector<int16_t> out(28, 0x5555);
+            convertBlock(out.data(), source.data(), 13);
+            for (int i = 0; i < 26; ++i) {
+                EXPECT_EQ(out[i], c.expected)
+                    << c.value << " at " << i << ", kernel " << static_cast<int>(kernel);
+            }
+            EXPECT_EQ(out[26], 0x5555) << "wrote past the block";
+        }
     }
 }
 
@@ -500,9 +535,15 @@ TEST(ConvertBlock, KeepsEachValueInPlaceAndIgnoresEmptyCalls) {
     convertBlock(out.data(), nullptr, 11);
     convertBlock(nullptr, source.data(), 11);
     EXPECT_EQ(out, std::vector<int16_t>(22, 7));
-    convertBlock(out.data(), source.data(), 11);
-    for (size_t i = 0; i < out.size(); ++i) {
-        EXPECT_EQ(out[i], i <= 16 ? -2000 * static_cast<int>(i) : -32768) << "value " << i;
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        std::fill(out.begin(), out.end(), 7);
+        convertBlock(out.data(), source.data(), 11);
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i], i <= 16 ? -2000 * static_cast<int>(i) : -32768)
+                << "value " << i << ", kernel " << static_cast<int>(kernel);
+        }
     }
 }
 
