@@ -13,21 +13,12 @@
 #include "effects2d/soft_dots.h"
 #include "effects2d/text.h"
 #include "frame_memcpy.h"
+#include "prepared_intro.h"
 #include "shared/framebuffer.h"
 
 namespace {
 
 constexpr size_t FRAME_BYTES = PIXEL_COUNT * 4;
-
-void prepareOnce() {
-    static bool prepared = false;
-    if (prepared) return;
-    initLineOffsets();
-    prepareFont();
-    buildSoftDisc();
-    preparePictures();
-    prepared = true;
-}
 
 BENCHMARK(BM_MemcpyFrame);
 

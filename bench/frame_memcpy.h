@@ -13,7 +13,8 @@
 // A frame of scattered colours, the same in every run.
 inline std::vector<uint32_t> testFrame() {
     std::vector<uint32_t> frame(PIXEL_COUNT);
-    for (int i = 0; i < PIXEL_COUNT; ++i) frame[i] = (i * 2654435761u) & 0x00FFFFFF;
+    for (int i = 0; i < PIXEL_COUNT; ++i)
+        frame[i] = (i * 2654435761u) & 0x00FFFFFF;
     return frame;
 }
 

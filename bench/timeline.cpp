@@ -19,22 +19,12 @@
 #include "frame_memcpy.h"
 #include "platform/memory_video_device.h"
 #include "platform/virtual_wave_output.h"
+#include "prepared_intro.h"
 #include "render3d/scenes.h"
 
 namespace {
 
 constexpr float FRAME_DELTA = 1.67f;  // 60 frames a second
-
-void prepareOnce() {
-    static bool prepared = false;
-    if (prepared) return;
-    initLineOffsets();
-    prepareFont();
-    buildSoftDisc();
-    preparePictures();
-    initScenes();
-    prepared = true;
-}
 
 // Each iteration draws the frame at the same clock, so the phase stays put
 // while the effects move on as they would.
