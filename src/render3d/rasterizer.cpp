@@ -22,6 +22,31 @@ namespace {
 
 constexpr int32_t FIXED_ONE = 65536;  // 16.16
 
+// Where opaque drawing may have written depths since the last clear: columns
+// left .. right - 1 of rows top .. bottom - 1, empty when left >= right.
+struct DepthBox {
+    int32_t left, right, top, bottom;
+};
+
+DepthBox writtenDepths{0, SCREEN_WIDTH, 0, SCREEN_HEIGHT};
+
+// Widens the box by columns left .. right - 1 of rows top .. bottom - 1,
+// limited to the buffer.
+void noteDepthWrites(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+    left = std::max(left, 0);
+    right = std::min(right, SCREEN_WIDTH);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, SCREEN_HEIGHT);
+    if (left >= right || top >= bottom) return;
+    DepthBox& box = writtenDepths;
+    if (box.left >= box.right) {
+        box = DepthBox{left, right, top, bottom};
+        return;
+    }
+    box = DepthBox{std::min(box.left, left), std::max(box.right, right), std::min(box.top, top),
+                   std::max(box.bottom, bottom)};
+}
+
 struct Colour {
     int32_t red, green, blue;
 };
@@ -306,6 +331,12 @@ void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVert
     if (top->screenY == bottom->screenY) return;
     if (top->screenY >= clipBottom) return;  // would step every row without drawing
     if (!mayReachClipArea(*top, *middle, *bottom)) return;
+    if constexpr (!Additive) {
+        // Every span lies between the corners' columns (see mayReachClipArea).
+        noteDepthWrites(std::min({top->screenX, middle->screenX, bottom->screenX}),
+                        std::max({top->screenX, middle->screenX, bottom->screenX}), top->screenY,
+                        bottom->screenY + 1);
+    }
 
     Edge longEdge = edgeBetween<Gouraud>(*top, *bottom);
     // The middle corner's row belongs to the lower half.
@@ -343,6 +374,7 @@ void drawSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, int32_t 
     if (additive != 0) {
         writeSpan<Gouraud, true>(framebuffer, y, xa, xb, za, zb, ia, ib, paint);
     } else {
+        noteDepthWrites(std::min(xa, xb), std::max(xa, xb), y, y + 1);
         writeSpan<Gouraud, false>(framebuffer, y, xa, xb, za, zb, ia, ib, paint);
     }
 }
@@ -356,6 +388,15 @@ int32_t lightChannel(int32_t component, int32_t meanIntensity) {
 
 void clearDepthBuffer() {
     std::fill_n(depthBuffer, PIXEL_COUNT, DEPTH_CLEAR);
+    writtenDepths = DepthBox{0, 0, 0, 0};
+}
+
+void clearDrawnDepths() {
+    const DepthBox box = writtenDepths;
+    for (int32_t y = box.top; y < box.bottom; ++y)
+        std::fill(depthBuffer + y * SCREEN_WIDTH + box.left,
+                  depthBuffer + y * SCREEN_WIDTH + box.right, DEPTH_CLEAR);
+    writtenDepths = DepthBox{0, 0, 0, 0};
 }
 
 void drawFlatTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,

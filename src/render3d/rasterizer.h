@@ -23,6 +23,12 @@ constexpr float DEPTH_CLEAR = 10000.0f;
 extern DepthBuffer depthBuffer;
 // Sets every entry to DEPTH_CLEAR.
 void clearDepthBuffer();
+// Sets to DEPTH_CLEAR, at less cost, every entry the rasterizer may have
+// written since the last clear (a box around the opaque triangles and spans
+// drawn). The same as clearDepthBuffer as long as only the rasterizer writes
+// the buffer; code that writes it directly calls clearDepthBuffer afterwards.
+// Before the first clear the box is the whole buffer.
+void clearDrawnDepths();
 
 // The triangle routines draw only rows clipTop .. clipBottom - 1.
 extern int32_t clipTop;     // 0

@@ -112,7 +112,7 @@ void drawScene(uint32_t* framebuffer, float frameDelta, int32_t selector, float 
     if (framebuffer == nullptr) return;
     sceneAngle = sceneAngle + frameDelta * SCENE_ANGLE_PER_10MS;
     if (sceneAngle > TWO_PI) sceneAngle -= TWO_PI;
-    clearDepthBuffer();
+    clearDrawnDepths();  // only the rasterizer writes depths, so this clears them all
     if (selector == SCENE_TUBES) drawTubeScene(framebuffer, frameDelta, sceneTime, row);
     if (selector == SCENE_SPHERE_RAIN) drawSphereRainScene(framebuffer, frameDelta);
 }

@@ -182,6 +182,7 @@ TEST(GoldenFrames, BothScenesDrawExactlyTheRecordedPixelsAndDepths) {
     initScenes();
     sceneAngle = 0.0f;
     beatPulse = 0.0f;
+    clearDepthBuffer();
     // A patterned background, so additive pixels meet many values and saturate
     // on some of them.
     std::vector<uint32_t> frame(PIXEL_COUNT);

@@ -266,6 +266,35 @@ std::unique_ptr<Mesh> sixTriangles() {
     return mesh;
 }
 
+// The cheap clear must reach every depth that opaque drawing wrote, wherever
+// the triangles and spans lie: inside, across each edge, wholly outside.
+TEST_F(Raster, ClearingDrawnDepthsRestoresEveryEntry) {
+    struct Triangle {
+        int32_t x0, y0, x1, y1, x2, y2;
+    };
+    const Triangle triangles[] = {
+        {100, 100, 140, 120, 90, 160},     {-40, 10, 30, -20, 20, 60},
+        {480, 300, 600, 350, 500, 420},    {200, -50, 260, -10, 230, 5},
+        {-300, -500, 900, 200, 100, 2000}, {600, 10, 700, 20, 650, 90},
+    };
+    for (bool gouraud : {false, true}) {
+        for (const Triangle& t : triangles) {
+            SetUp();
+            const MeshVertex a = corner(t.x0, t.y0, 1.0f), b = corner(t.x1, t.y1, 2.0f),
+                             c = corner(t.x2, t.y2, 3.0f);
+            if (gouraud)
+                drawGouraudTriangle(frame, a, b, c, 0, 9, 9, 9);
+            else
+                drawFlatTriangle(frame, a, b, c, 0, 9, 9, 9);
+            drawFlatSpan(frame, 700, -20, 383, 5.0f, 5.0f, 0, 1, 1, 1);
+            drawGouraudSpan(frame, 3, 9, 0, 0, 0, 5.0f, 5.0f, 0, 1, 1, 1);
+            clearDrawnDepths();
+            for (int32_t p = 0; p < PIXEL_COUNT; ++p)
+                ASSERT_EQ(depthBuffer[p], DEPTH_CLEAR) << "entry " << p << ", corner " << t.x0;
+        }
+    }
+}
+
 TEST_F(Raster, FaceSelectionAndCulling) {
     struct Case {
         int32_t faceSkip;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "png_file.h"
 #include "render3d/rasterizer.h"
 #include "render3d/transform.h"
 #include "shared/random.h"
-#include "png_file.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ protected:
         sceneAngle = 0.0f;
         beatPulse = 0.0f;
         frame.assign(PIXEL_COUNT, BACKGROUND);
+        clearDepthBuffer();
     }
     uint32_t at(int32_t x, int32_t y) const { return frame[y * SCREEN_WIDTH + x]; }
     // First and last rows that differ from the background; -1 when none.
@@ -97,7 +98,9 @@ TEST_F(Scenes, InitScenesBuildsTheSameStartEveryRun) {
 
 TEST_F(Scenes, AngleWrapsAndUnknownSelectorsOnlyClearDepth) {
     sceneAngle = 6.28f;
-    std::fill_n(depthBuffer, PIXEL_COUNT, 1.0f);
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
+        drawFlatSpan(frame.data(), 0, SCREEN_WIDTH, y, 1.0f, 1.0f, 0, 1, 2, 3);
+    frame.assign(PIXEL_COUNT, BACKGROUND);
     drawScene(frame.data(), 1.0f, 2, 0.0f, 0);
     EXPECT_NEAR(sceneAngle, 0.0048146f, 1e-6f);
     for (int32_t p = 0; p < PIXEL_COUNT; ++p)
