@@ -12,6 +12,19 @@
 
 namespace {
 
+// Every kernel this processor runs; each must give the same pixels.
+std::vector<DotKernel> runnableKernels() {
+    std::vector<DotKernel> kernels;
+    for (DotKernel kernel : {DotKernel::Portable, DotKernel::Avx2, DotKernel::Avx512}) {
+        if (selectDotKernel(kernel)) kernels.push_back(kernel);
+    }
+    return kernels;
+}
+
+std::string kernelName(DotKernel kernel) {
+    return "kernel " + std::to_string(static_cast<int>(kernel));
+}
+
 uint8_t disc(int row, int column) {
     return softDisc[SOFT_DISC_SIZE * row + column];
 }
@@ -142,6 +155,30 @@ TEST_F(DotFrame, DotsMatchTheTableScaledAndClipAtEveryEdge) {
     expectFrame(frame, "the field's weights again");
 }
 
+// Dots up to 32 pixels wide at and across every edge, many on top of each
+// other so that most pixels end clamped at 0.
+TEST_F(DotFrame, SmallDotsMatchTheTableAtAndAcrossEveryEdge) {
+    const DotKernel chosen = dotKernel();
+    const int sizes[] = {2, 3, 7, 16, 21, 31, 32};
+    const int xs[] = {-16, -15, -1, 0, 5, 15, 16, 17, 255, 495, 496, 497, 510, 511, 520, 527, 528};
+    const int ys[] = {-16, -15, 0, 3, 15, 191, 368, 380, 383, 398, 399};
+    for (const DotKernel kernel : runnableKernels()) {
+        selectDotKernel(kernel);
+        paintBackground(frame);
+        paintBackground(expected.data());
+        for (int size : sizes) {
+            for (int x : xs) {
+                for (int y : ys) {
+                    drawSoftDot(frame, x, y, size, 191, 127, 160);
+                    referenceDot(expected.data(), x, y, size, 191, 127, 160);
+                }
+            }
+        }
+        expectFrame(frame, kernelName(kernel) + ", small dots at the edges");
+    }
+    selectDotKernel(chosen);
+}
+
 // The whole field over a scattered mask, against the dots placed and drawn
 // pixel by pixel as defined: small and large dots, dozens overlapping and
 // clamping at 0, clipped at all four edges as the grid zooms and drifts.
@@ -187,16 +224,21 @@ TEST_F(DotFieldByPixels, MatchesTheDotsDrawnOneByOne) {
         {4.069f, 0.7f, "zoom 4: small and large dots"},
         {4.5173f, 2.5f, "largest dots"},
     };
-    for (const auto& v : views) {
-        paintBackground(framebuffer);
-        paintBackground(expected.data());
-        dotZoomAngle = v.zoomAngle;
-        dotDriftAngle = v.driftAngle;
-        drawDotField(0.0f);
-        referenceField(expected.data(), v.zoomAngle, v.driftAngle);
-        std::copy(framebuffer, framebuffer + PIXEL_COUNT, frame);
-        expectFrame(frame, v.what);
+    const DotKernel chosen = dotKernel();
+    for (const DotKernel kernel : runnableKernels()) {
+        selectDotKernel(kernel);
+        for (const auto& v : views) {
+            paintBackground(framebuffer);
+            paintBackground(expected.data());
+            dotZoomAngle = v.zoomAngle;
+            dotDriftAngle = v.driftAngle;
+            drawDotField(0.0f);
+            referenceField(expected.data(), v.zoomAngle, v.driftAngle);
+            std::copy(framebuffer, framebuffer + PIXEL_COUNT, frame);
+            expectFrame(frame, kernelName(kernel) + ", " + v.what);
+        }
     }
+    selectDotKernel(chosen);
 }
 
 // The field draws into the Framebuffer from dotMask; each case sets both.
