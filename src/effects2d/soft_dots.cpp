@@ -540,6 +540,45 @@ struct PlacedDot {
     uint8_t size;
 };
 
+// Every mask level's dot size, only its low 8 bits counting: very large
+// products wrap. Sizes 1 and 0 draw nothing and become 0.
+void findSizesOfLevels(uint8_t sizeOfLevel[256], double spacingShare) {
+    for (int32_t level = 0; level < 256; ++level) {
+        const double product =
+            level * level * static_cast<double>(SIZE_PER_SQUARED_LEVEL) * spacingShare;
+        const int32_t size = static_cast<int32_t>(product) & 0xFF;
+        sizeOfLevel[level] = static_cast<uint8_t>(size < 2 ? 0 : size);
+    }
+}
+
+// Draws the planned columns' small dots; the bands reach over every lit row
+// of the sizes drawn.
+void drawBands(BandPlan& plan, int32_t dotRowCount, const bool sizeDrawn[]) {
+    int32_t litBegin = WINDOW_PIXELS, litEnd = 0;
+    for (int32_t size = 2; size <= SMALL_DOT_SIZE; ++size) {
+        if (!sizeDrawn[size]) continue;
+        useWindowStamp(size);
+        litBegin = std::min(litBegin, windowStamps.litBegin[size]);
+        litEnd = std::max(litEnd, windowStamps.litEnd[size]);
+    }
+    if (litBegin >= litEnd) return;
+    planBands(plan, dotRowCount, litBegin - HALF_WINDOW, litEnd - HALF_WINDOW);
+    windowKernels.darkenBands(framebuffer, plan);
+}
+
+// Draws the large dots size by size (a counting sort), so that their shared
+// stamp is built once per size.
+void drawLargeDotsBySize(const PlacedDot* large, int32_t count, const int32_t dotsOfSize[]) {
+    PlacedDot ordered[GRID_COLUMNS * GRID_ROWS];
+    int32_t next[MAX_STAMP_SIZE + 1];
+    for (int32_t size = 0, start = 0; size <= MAX_STAMP_SIZE; start += dotsOfSize[size++])
+        next[size] = start;
+    for (int32_t n = 0; n < count; ++n)
+        ordered[next[large[n].size]++] = large[n];
+    for (int32_t n = 0; n < count; ++n)
+        drawLargeDot(framebuffer, ordered[n].x, ordered[n].y, ordered[n].size);
+}
+
 }  // namespace
 
 void buildSoftDisc() {
@@ -602,19 +641,11 @@ void drawDotField(float frameDelta) {
             driftY + (ey / static_cast<double>(zoom) * GRID_HALF_HEIGHT + GRID_HALF_HEIGHT));
         if (row >= 0 && row < SCREEN_HEIGHT) plan.dotRows[dotRowCount++] = row;
     }
-    // Every level's size, only its low 8 bits counting: very large products
-    // wrap. Sizes 1 and 0 draw nothing.
     uint8_t sizeOfLevel[256];
-    for (int32_t level = 0; level < 256; ++level) {
-        const double product =
-            level * level * static_cast<double>(SIZE_PER_SQUARED_LEVEL) * spacingShare;
-        const int32_t size = static_cast<int32_t>(product) & 0xFF;
-        sizeOfLevel[level] = static_cast<uint8_t>(size < 2 ? 0 : size);
-    }
+    findSizesOfLevels(sizeOfLevel, spacingShare);
 
     // Small dots go to the bands, or where the window must be pushed back
-    // onto the screen, are drawn one by one; large ones are drawn afterwards,
-    // size by size, so that their shared stamp is built once per size. The
+    // onto the screen, are drawn one by one; large ones are drawn last. The
     // clamped subtractions make the order invisible.
     PlacedDot large[GRID_COLUMNS * GRID_ROWS];
     int32_t largeCount = 0;
@@ -653,26 +684,6 @@ void drawDotField(float frameDelta) {
             plan.endSized[plan.columnCount++] = endSized;
         }
     }
-    // The bands reach over every lit row of the sizes drawn.
-    int32_t litBegin = WINDOW_PIXELS, litEnd = 0;
-    for (int32_t size = 2; size <= SMALL_DOT_SIZE; ++size) {
-        if (!sizeDrawn[size]) continue;
-        useWindowStamp(size);
-        litBegin = std::min(litBegin, windowStamps.litBegin[size]);
-        litEnd = std::max(litEnd, windowStamps.litEnd[size]);
-    }
-    if (litBegin < litEnd) {
-        planBands(plan, dotRowCount, litBegin - HALF_WINDOW, litEnd - HALF_WINDOW);
-        windowKernels.darkenBands(framebuffer, plan);
-    }
-
-    // A counting sort by size.
-    PlacedDot ordered[GRID_COLUMNS * GRID_ROWS];
-    int32_t next[MAX_STAMP_SIZE + 1];
-    for (int32_t size = 0, start = 0; size <= MAX_STAMP_SIZE; start += dotsOfSize[size++])
-        next[size] = start;
-    for (int32_t n = 0; n < largeCount; ++n)
-        ordered[next[large[n].size]++] = large[n];
-    for (int32_t n = 0; n < largeCount; ++n)
-        drawLargeDot(framebuffer, ordered[n].x, ordered[n].y, ordered[n].size);
+    drawBands(plan, dotRowCount, sizeDrawn);
+    drawLargeDotsBySize(large, largeCount, dotsOfSize);
 }
