@@ -39,6 +39,20 @@ BENCHMARK_CAPTURE(BM_DrawDotField, densest, 1.5707964f, 0.0f);
 // Zoom 1.28: the dots reach 255 pixels; this drift puts three of them on the word.
 BENCHMARK_CAPTURE(BM_DrawDotField, largestDots, 4.5173f, 2.5f);
 
+// The densest field through the narrower kernels, as processors without the
+// widest would draw it.
+void BM_DrawDotFieldKernel(benchmark::State& state, DotKernel kernel) {
+    const DotKernel chosen = dotKernel();
+    if (!selectDotKernel(kernel)) {
+        state.SkipWithError("the processor lacks this kernel");
+        return;
+    }
+    BM_DrawDotField(state, 1.5707964f, 0.0f);
+    selectDotKernel(chosen);
+}
+BENCHMARK_CAPTURE(BM_DrawDotFieldKernel, densestAvx2, DotKernel::Avx2);
+BENCHMARK_CAPTURE(BM_DrawDotFieldKernel, densestPortable, DotKernel::Portable);
+
 // Mid-way through a line, standing still, so every iteration draws the same board.
 void BM_UpdateBanner(benchmark::State& state) {
     prepareOnce();

@@ -28,3 +28,11 @@ void drawSoftDot(uint32_t* frame, int32_t x, int32_t y, int32_t size, uint8_t re
 // Advances both angles by frameDelta (units of 10 ms) and darkens the
 // Framebuffer with the 60 x 22 grid of dots.
 void drawDotField(float frameDelta);
+
+// The inner loops that darken dots up to 32 pixels wide. All give the same
+// pixels; the widest the processor offers is chosen at start, and tests and
+// benchmarks may select another to compare them.
+enum class DotKernel { Portable, Avx2, Avx512 };
+// False, and nothing changes, when the processor lacks the kernel.
+bool selectDotKernel(DotKernel kernel);
+DotKernel dotKernel();

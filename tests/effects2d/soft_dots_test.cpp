@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,19 @@
 #include "shared/framebuffer.h"
 
 namespace {
+
+// Every kernel this processor runs; each must give the same pixels.
+std::vector<DotKernel> runnableKernels() {
+    std::vector<DotKernel> kernels;
+    for (DotKernel kernel : {DotKernel::Portable, DotKernel::Avx2, DotKernel::Avx512}) {
+        if (selectDotKernel(kernel)) kernels.push_back(kernel);
+    }
+    return kernels;
+}
+
+std::string kernelName(DotKernel kernel) {
+    return "kernel " + std::to_string(static_cast<int>(kernel));
+}
 
 uint8_t disc(int row, int column) {
     return softDisc[SOFT_DISC_SIZE * row + column];
@@ -139,6 +153,92 @@ TEST_F(DotFrame, DotsMatchTheTableScaledAndClipAtEveryEdge) {
     drawSoftDot(frame, 300, 100, 50, 191, 127, 160);
     referenceDot(expected.data(), 300, 100, 50, 191, 127, 160);
     expectFrame(frame, "the field's weights again");
+}
+
+// Dots up to 32 pixels wide at and across every edge, many on top of each
+// other so that most pixels end clamped at 0.
+TEST_F(DotFrame, SmallDotsMatchTheTableAtAndAcrossEveryEdge) {
+    const DotKernel chosen = dotKernel();
+    const int sizes[] = {2, 3, 7, 16, 21, 31, 32};
+    const int xs[] = {-16, -15, -1, 0, 5, 15, 16, 17, 255, 495, 496, 497, 510, 511, 520, 527, 528};
+    const int ys[] = {-16, -15, 0, 3, 15, 191, 368, 380, 383, 398, 399};
+    for (const DotKernel kernel : runnableKernels()) {
+        selectDotKernel(kernel);
+        paintBackground(frame);
+        paintBackground(expected.data());
+        for (int size : sizes) {
+            for (int x : xs) {
+                for (int y : ys) {
+                    drawSoftDot(frame, x, y, size, 191, 127, 160);
+                    referenceDot(expected.data(), x, y, size, 191, 127, 160);
+                }
+            }
+        }
+        expectFrame(frame, kernelName(kernel) + ", small dots at the edges");
+    }
+    selectDotKernel(chosen);
+}
+
+// The whole field over a scattered mask, against the dots placed and drawn
+// pixel by pixel as defined: small and large dots, dozens overlapping and
+// clamping at 0, clipped at all four edges as the grid zooms and drifts.
+class DotFieldByPixels : public DotFrame {
+protected:
+    void TearDown() override { std::fill(std::begin(dotMask), std::end(dotMask), uint8_t{0}); }
+
+    static void referenceField(uint32_t* pixels, float zoomAngle, float driftAngle) {
+        const float zoom = static_cast<float>(std::sin(double{zoomAngle}) * 15.0 + 16.0);
+        const double share = 1.0 / zoom * 2.0 + double{0.071428575f};
+        for (int ex = -30; ex < 30; ++ex) {
+            const float gx = static_cast<float>(ex / double{zoom} * 256.0 + 256.0);
+            for (int ey = -11; ey < 11; ++ey) {
+                const int x = static_cast<int>(std::cos(double{driftAngle}) * 16.0 + gx);
+                const int y = static_cast<int>(std::sin(double{driftAngle}) * 16.0 +
+                                               (ey / double{zoom} * 192.0 + 192.0));
+                if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) continue;
+                const int level = dotMask[y * SCREEN_WIDTH + x];
+                const int size =
+                    static_cast<int>(level * level * double{0.005235602f} * share) & 0xFF;
+                if (size > 0) referenceDot(pixels, x, y, size, 191, 127, 160);
+            }
+        }
+    }
+};
+
+TEST_F(DotFieldByPixels, MatchesTheDotsDrawnOneByOne) {
+    // Mask levels at every grid point from a fixed sequence, with holes.
+    uint32_t seed = 12345;
+    for (uint8_t& level : dotMask) {
+        seed = seed * 1664525u + 1013904223u;
+        level = (seed >> 24) < 40 ? 0 : static_cast<uint8_t>(seed >> 16);
+    }
+    const struct {
+        float zoomAngle, driftAngle;
+        const char* what;
+    } views[] = {
+        {1.5707964f, 0.0f, "densest"},
+        {1.5707964f, 2.5f, "densest, cut at the left edge"},
+        {1.5707964f, 0.3f, "densest, cut at the right edge"},
+        {0.0f, 1.2f, "zoom 16"},
+        {3.704f, 4.4f, "zoom 8, cut at top and bottom"},
+        {4.069f, 0.7f, "zoom 4: small and large dots"},
+        {4.5173f, 2.5f, "largest dots"},
+    };
+    const DotKernel chosen = dotKernel();
+    for (const DotKernel kernel : runnableKernels()) {
+        selectDotKernel(kernel);
+        for (const auto& v : views) {
+            paintBackground(framebuffer);
+            paintBackground(expected.data());
+            dotZoomAngle = v.zoomAngle;
+            dotDriftAngle = v.driftAngle;
+            drawDotField(0.0f);
+            referenceField(expected.data(), v.zoomAngle, v.driftAngle);
+            std::copy(framebuffer, framebuffer + PIXEL_COUNT, frame);
+            expectFrame(frame, kernelName(kernel) + ", " + v.what);
+        }
+    }
+    selectDotKernel(chosen);
 }
 
 // The field draws into the Framebuffer from dotMask; each case sets both.
