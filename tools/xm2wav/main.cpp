@@ -169,7 +169,6 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
                 RenderState& state) {
     const int32_t blockFrames = blockFramesForRate(options.rate);
     std::vector<float> mix(2 * static_cast<size_t>(blockFrames));
-    std::vector<int16_t> output(2 * static_cast<size_t>(blockFrames));
     const TickObserver observer = {onTick, &state};
     ProgressBar progress = makeProgressBar();
     const int32_t songLength = std::max<int32_t>(song->songLength, 1);
@@ -177,9 +176,13 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
     while (done < limit && state.endFrame < 0) {
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(blockFrames, limit - done));
         state.blockStart = done;
-        renderSongFrames(song, mix.data(), output.data(), n, &observer);
+        // Converted straight into the WAV's buffer; frames past a pass's end
+        // are left uncommitted.
+        int16_t* output = wavFrameRoom(wav, static_cast<uint32_t>(n));
+        if (output == nullptr) return false;
+        renderSongFrames(song, mix.data(), output, n, &observer);
         const int64_t keep = state.endFrame >= 0 ? state.endFrame - done : n;
-        if (!writeWavFrames(wav, output.data(), static_cast<uint32_t>(keep))) return false;
+        if (!commitWavFrames(wav, static_cast<uint32_t>(keep))) return false;
         done += keep;
         const double fraction = state.stopAtPassEnd
                                     ? static_cast<double>(state.ordersStarted) / songLength
