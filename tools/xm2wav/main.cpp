@@ -184,6 +184,7 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
         const int64_t keep = state.endFrame >= 0 ? state.endFrame - done : n;
         if (!commitWavFrames(wav, static_cast<uint32_t>(keep))) return false;
         done += keep;
+        if (!progressDue(progress)) continue;
         const double fraction = state.stopAtPassEnd
                                     ? static_cast<double>(state.ordersStarted) / songLength
                                     : static_cast<double>(done) / limit;
