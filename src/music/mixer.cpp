@@ -5,6 +5,7 @@
 // of loads, multiply-adds and stores with no end test.
 #include "music/mixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -420,6 +421,15 @@ void clearVoices() {
 void mixVoices(float* destination, int32_t frameCount) {
     if (destination == nullptr || frameCount < 1) return;
     Block block{destination, frameCount, -1};
+    for (int i = 0; i < MIXED_VOICES; ++i) {
+        if (voices[i].sample != nullptr) mixVoice(voices[i], block);
+    }
+}
+
+void mixVoicesIntoSilence(float* destination, int32_t frameCount) {
+    if (destination == nullptr || frameCount < 1) return;
+    std::fill(destination, destination + 2 * static_cast<ptrdiff_t>(frameCount), 0.0f);
+    Block block{destination, frameCount, 1};  // all +0: silent voices need only move on
     for (int i = 0; i < MIXED_VOICES; ++i) {
         if (voices[i].sample != nullptr) mixVoice(voices[i], block);
     }
