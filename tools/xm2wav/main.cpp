@@ -3,6 +3,8 @@
 // in the audio output's block length with the same render routine, so its
 // samples are the ones the intro plays. Optionally writes the row map
 // (frame,order,row for every row started) that visuals sync to.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +14,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "music/file_hooks.h"
 #include "music/memory_file_hooks.h"
@@ -115,11 +119,18 @@ std::string parseOptions(int argc, char** argv, Options& options) {
 std::string readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return "cannot open " + path + ": " + std::strerror(errno);
-    uint8_t buffer[1 << 16];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
+    // Read in place, into room for the whole file when its size is known (a
+    // module of megabytes read in small pieces would be copied as it grows).
+    struct stat status;
+    const bool sized = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    size_t size = sized ? static_cast<size_t>(status.st_size) : 0;
+    size_t count = 0;
+    do {
+        size = std::max(size + 1, count + (size_t{1} << 16));  // + 1 sees the end at once
+        bytes.resize(size);
+        count += std::fread(bytes.data() + count, 1, size - count, file);
+    } while (count == size);
+    bytes.resize(count);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
