@@ -40,13 +40,13 @@ int64_t linearFrequency(int64_t units) {
 }
 
 // Vibrato and slides ask for the same few hundred frequencies tick after tick,
-// and pow dominates the voice update: each frequency of the usual range is
-// kept once computed. Filled by linearFrequency itself, so it holds exactly
-// what pow gives. Entries are atomic because the audio thread and a tool's
-// thread may play songs at once; 0 means not yet computed (every frequency
-// kept is at least MIN_FREQUENCY).
-constexpr int64_t CACHED_UNITS_LOW =
-    -4096;  // 4608 - period + offset; notes 0..119 give -3136..4608
+// and pow is the dearest step of the voice update: each frequency of the usual
+// range is kept once computed. Filled by linearFrequency itself, so it holds
+// exactly what pow gives. Entries are atomic because songs may play on more
+// than one thread (the audio thread, a tool's or a test's own); 0 means not
+// yet computed (every frequency kept is at least MIN_FREQUENCY).
+// Units are 4608 - period + offset; notes 0 to 119 give -3136 to 4608.
+constexpr int64_t CACHED_UNITS_LOW = -4096;
 constexpr int64_t CACHED_UNITS_COUNT = 12288;
 std::atomic<int32_t> linearFrequencyCache[CACHED_UNITS_COUNT];
 

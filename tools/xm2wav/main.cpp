@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "music/file_hooks.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
