@@ -9,9 +9,9 @@
 // page written piecemeal) would otherwise outweigh the rendering. A renderer
 // can convert straight into that buffer (wavFrameRoom, then commitWavFrames).
 // An existing regular file is rewritten in place and cut to its new length at
-// the end, not truncated first: emptying a file of tens of megabytes that an
-// earlier render has just written makes the kernel wait until those pages
-// have gone to the disk, which takes longer than rendering a song.
+// the end, not emptied first: emptying a file of tens of megabytes that an
+// earlier render has just written cost the kernel (ext4) more time than
+// rendering the whole song.
 #pragma once
 
 #include <cstdint>
