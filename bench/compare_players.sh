@@ -7,6 +7,8 @@
 # and how xm2wav compares with the faster of the other two (goal: at least 2x).
 #
 # usage: bench/compare_players.sh [BUILD_DIR]   (default: build/dev; RUNS=3)
+# With FRESH=1 every player's output files are deleted before each timed run,
+# so that no run pays for disposing of the file the run before it wrote.
 # Not part of the test script: it takes a minute and wants a quiet machine.
 set -euo pipefail
 
@@ -24,10 +26,12 @@ trap 'rm -rf "$WORK"' EXIT
 "$BUILD_DIR/tools/xm2wav/xm_examples" many "$WORK/many32.xm"
 cp "$BUILD_DIR/floop.xm" "$WORK/floop.xm"
 
-# Best wall time in seconds of RUNS runs of a command.
+# Best wall time in seconds of RUNS runs of a command that writes the file $1.
 best_time() {
-    local best="" start end
+    local output=$1 best="" start end
+    shift
     for _ in $(seq "$RUNS"); do
+        if [ "${FRESH:-0}" = 1 ]; then rm -f "$output" && sync -f "$WORK"; fi
         start=$(date +%s.%N)
         "$@" >/dev/null 2>"$WORK/err" || { echo "$1 failed: $(tail -3 "$WORK/err")" >&2; exit 1; }
         end=$(date +%s.%N)
@@ -42,10 +46,10 @@ rtf() { awk -v l="$(soxi -D "$1")" -v t="$2" 'BEGIN { printf "%.3f", l / t }'; }
 
 for module in many32 floop; do
     xm="$WORK/$module.xm"
-    ours=$(best_time "$XM2WAV" "$xm" "$WORK/ours.wav")
-    mpt=$(best_time openmpt123 --render --force --quiet --filter 2 --samplerate 44100 \
+    ours=$(best_time "$WORK/ours.wav" "$XM2WAV" "$xm" "$WORK/ours.wav")
+    mpt=$(best_time "$xm.wav" openmpt123 --render --force --quiet --filter 2 --samplerate 44100 \
         --no-float --dither 0 "$xm")
-    xmp=$(best_time xmp --nocmd --quiet --interpolation linear --frequency 44100 \
+    xmp=$(best_time "$WORK/xmp.wav" xmp --nocmd --quiet --interpolation linear --frequency 44100 \
         -o "$WORK/xmp.wav" "$xm")
     r_ours=$(rtf "$WORK/ours.wav" "$ours")
     r_mpt=$(rtf "$xm.wav" "$mpt")

@@ -5,6 +5,7 @@
 // of loads, multiply-adds and stores with no end test.
 #include "music/mixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -377,6 +378,12 @@ void mixVoice(Voice& voice, Block& block) {
     }
 }
 
+void mixBlock(Block& block) {
+    for (int i = 0; i < MIXED_VOICES; ++i) {
+        if (voices[i].sample != nullptr) mixVoice(voices[i], block);
+    }
+}
+
 int16_t clipToSample(float value) {
     // Written so that NaN, should it ever come, clips to the lower limit.
     value = value > -32768.0f ? value : -32768.0f;
@@ -420,9 +427,14 @@ void clearVoices() {
 void mixVoices(float* destination, int32_t frameCount) {
     if (destination == nullptr || frameCount < 1) return;
     Block block{destination, frameCount, -1};
-    for (int i = 0; i < MIXED_VOICES; ++i) {
-        if (voices[i].sample != nullptr) mixVoice(voices[i], block);
-    }
+    mixBlock(block);
+}
+
+void mixVoicesIntoSilence(float* destination, int32_t frameCount) {
+    if (destination == nullptr || frameCount < 1) return;
+    std::fill(destination, destination + 2 * static_cast<ptrdiff_t>(frameCount), 0.0f);
+    Block block{destination, frameCount, 1};  // all +0: silent voices need only move on
+    mixBlock(block);
 }
 
 void convertBlock(int16_t* destination, const float* source, int32_t frameCount) {

@@ -79,5 +79,10 @@ MixKernel mixKernel();
 // floats, full scale 32767). Does not clear the destination.
 void mixVoices(float* destination, int32_t frameCount);
 
+// Sets frameCount stereo frames to 0, then adds the voices as mixVoices does:
+// the same bits as clearing and calling mixVoices, without first looking for
+// the few destination values that a silent voice would change.
+void mixVoicesIntoSilence(float* destination, int32_t frameCount);
+
 // Writes 2 x frameCount 16-bit values: nearest integer, ties to even, clipped.
 void convertBlock(int16_t* destination, const float* source, int32_t frameCount);

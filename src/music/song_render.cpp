@@ -44,14 +44,16 @@ void resetSongPlayback(Song* song) {
 
 void mixSongFrames(Song* song, float* mix, int32_t frameCount, const TickObserver* observer) {
     if (mix == nullptr || frameCount < 1) return;
-    std::fill(mix, mix + 2 * static_cast<ptrdiff_t>(frameCount), 0.0f);
-    if (song == nullptr) return;
+    if (song == nullptr) {
+        std::fill(mix, mix + 2 * static_cast<ptrdiff_t>(frameCount), 0.0f);
+        return;
+    }
     int32_t done = 0;
     int32_t left = song->samplesLeftInTick;
     while (done < frameCount) {
         if (left <= 0) left = runTick(song, done, observer);
         const int32_t n = std::min(left, frameCount - done);
-        mixVoices(mix + 2 * static_cast<ptrdiff_t>(done), n);
+        mixVoicesIntoSilence(mix + 2 * static_cast<ptrdiff_t>(done), n);
         done += n;
         left -= n;
     }

@@ -3,6 +3,7 @@
 // values they are, and the truncations below are part of its sound.
 #include "music/voice_update.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,37 @@ int64_t truncateWithin(double value, int64_t low, int64_t high) {
     if (!(value < static_cast<double>(high))) return high;
     if (!(value > static_cast<double>(low))) return low;
     return static_cast<int64_t>(value);
+}
+
+// The linear table's frequency, as the player computes it: pow for every
+// distinct exponent.
+int64_t linearFrequency(int64_t units) {
+    const double exponent = static_cast<double>(units) * static_cast<double>(LINEAR_OCTAVE_FACTOR);
+    return truncateWithin(LINEAR_BASE_FREQUENCY * std::pow(2.0, exponent), 0, MAX_FREQUENCY);
+}
+
+// Vibrato and slides ask for the same few hundred frequencies tick after tick,
+// and pow is the dearest step of the voice update: each frequency of the usual
+// range is kept once computed. Filled by linearFrequency itself, so it holds
+// exactly what pow gives. Entries are atomic because songs may play on more
+// than one thread (the audio thread, a tool's or a test's own); 0 means not
+// yet computed (every frequency kept is at least MIN_FREQUENCY).
+// Units are 4608 - period + offset; notes 0 to 119 give -3136 to 4608.
+constexpr int64_t CACHED_UNITS_LOW = -4096;
+constexpr int64_t CACHED_UNITS_COUNT = 12288;
+std::atomic<int32_t> linearFrequencyCache[CACHED_UNITS_COUNT];
+
+int64_t cachedLinearFrequency(int64_t units) {
+    const uint64_t index = static_cast<uint64_t>(units - CACHED_UNITS_LOW);
+    if (index >= static_cast<uint64_t>(CACHED_UNITS_COUNT)) return linearFrequency(units);
+    std::atomic<int32_t>& entry = linearFrequencyCache[index];
+    int32_t frequency = entry.load(std::memory_order_relaxed);
+    if (frequency == 0) {
+        frequency =
+            static_cast<int32_t>(clampTo(linearFrequency(units), MIN_FREQUENCY, MAX_FREQUENCY));
+        entry.store(frequency, std::memory_order_relaxed);
+    }
+    return frequency;
 }
 
 int64_t tablePeriod(int64_t note) {
@@ -79,8 +111,12 @@ void updatePanning(Voice& voice, const Channel& channel) {
 void updateStep(Voice& voice, int32_t frequency) {
     const uint64_t rate = static_cast<uint64_t>(outputTiming.rate > 0 ? outputTiming.rate : 1);
     const uint64_t hertz = static_cast<uint64_t>(frequency);
-    voice.stepWhole = static_cast<uint32_t>(hertz / rate);
-    voice.stepFraction = static_cast<uint32_t>(((hertz % rate) << 32) / rate);
+    // hertz x 2^32 / rate in one division: hertz is below 2^31, so the
+    // shifted value fits, and the quotient's halves are the whole part and the
+    // fraction (whole x 2^32 + remainder x 2^32 / rate, floored).
+    const uint64_t step = (hertz << 32) / rate;
+    voice.stepWhole = static_cast<uint32_t>(step >> 32);
+    voice.stepFraction = static_cast<uint32_t>(step);
 }
 
 void stopVoice(Voice& voice) {
@@ -95,11 +131,7 @@ void stopVoice(Voice& voice) {
 int32_t periodFrequency(int32_t period, int32_t periodOffset, bool linearTable) {
     int64_t frequency;
     if (linearTable) {
-        const int64_t units = LINEAR_BASE_PERIOD - int64_t{period} + periodOffset;
-        const double exponent =
-            static_cast<double>(units) * static_cast<double>(LINEAR_OCTAVE_FACTOR);
-        frequency =
-            truncateWithin(LINEAR_BASE_FREQUENCY * std::pow(2.0, exponent), 0, MAX_FREQUENCY);
+        frequency = cachedLinearFrequency(LINEAR_BASE_PERIOD - int64_t{period} + periodOffset);
     } else {
         // 64 bits: the replay's slides have no limit, and the sum must not wrap.
         const int64_t sum = int64_t{period} + periodOffset;

@@ -178,6 +178,31 @@ TEST_F(Mixer, SilentVoiceMovesOnAndAddsItsZeros) {
     }
 }
 
+// Mixing into silence is clearing, then mixVoices, bit for bit: whatever the
+// destination held, with silent voices and sides of 0 times negative values.
+TEST_F(Mixer, MixingIntoSilenceEqualsClearingThenMixing) {
+    std::vector<int16_t> values(300);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int16_t>(i * 7919 % 4001) - 2000;
+    SampleBuilder sample(values, LOOP_PINGPONG, 20, 250);
+    const auto start = [&] {
+        clearVoices();
+        const uint8_t volumes[][2] = {{0, 0}, {90, 0}, {0, 0}, {255, 40}};
+        for (int i = 3; i >= 0; --i) {  // play sets voice 0, copied to voice i
+            voices[i] = play(sample.sample, 13 * i, QUARTER * i, steps(0.7 + 0.45 * i),
+                             volumes[i][0], volumes[i][1]);
+        }
+    };
+    start();
+    std::vector<float> expected(2 * 600, 0.0f);
+    mixVoices(expected.data(), 600);
+    start();
+    std::vector<float> out(2 * 600, -0.0f);
+    out[5] = std::numeric_limits<float>::quiet_NaN();
+    mixVoicesIntoSilence(out.data(), 600);
+    EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0);
+}
+
 TEST_F(Mixer, ForwardLoopWrapsAndPlaysThroughTheGuardValue) {
     // Loop 100..199; the guard at 200 repeats value 100 for the interpolation.
     SampleBuilder sample(rampValues(300, 0, 10), LOOP_FORWARD, 100, 100);

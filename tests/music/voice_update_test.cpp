@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "music/channel.h"
@@ -56,6 +58,24 @@ TEST(PeriodFrequency, LinearAndAmigaTablesWithTheirLimits) {
     for (const Case& c : cases) {
         EXPECT_EQ(periodFrequency(c.period, c.offset, c.linear), c.hertz)
             << "period " << c.period << " offset " << c.offset << (c.linear ? " linear" : " Amiga");
+    }
+}
+
+// Linear frequencies are kept once computed; whether computed now or kept,
+// each must be the player's own arithmetic: pow of the exponent, truncated.
+TEST(PeriodFrequency, LinearFrequenciesKeptEqualTheirComputation) {
+    const auto computed = [](int32_t units) {
+        const double exponent = units * static_cast<double>(0.0013020834f);
+        const double hertz = std::trunc(8363 * std::pow(2.0, exponent));
+        return static_cast<int32_t>(std::clamp<double>(hertz, MIN_FREQUENCY, MAX_FREQUENCY));
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t units = -6000; units < 10000; ++units) {
+            const int32_t period = 4608 - units / 2;
+            const int32_t offset = units - units / 2;
+            ASSERT_EQ(periodFrequency(period, offset, true), computed(units))
+                << "period " << period << " offset " << offset << " pass " << pass;
+        }
     }
 }
 
@@ -127,6 +147,24 @@ TEST_F(VoiceUpdate, FrequencyBecomesAStepAtTheOutputRate) {
     channel.periodOffset = 856;
     update(UPDATE_FREQUENCY);
     EXPECT_EQ(voice.stepFraction, static_cast<uint32_t>((uint64_t{8362} << 32) / 44100));
+}
+
+// The step's whole part and fraction, for frequencies from below the rate to
+// hundreds of times above it (Amiga periods give clock / period exactly).
+TEST_F(VoiceUpdate, StepIsTheFrequencyOverTheRateIn32Point32) {
+    song.flags = AMIGA_TABLE;
+    for (const int32_t rate : {8000, 22050, 44100, 48000, 192000}) {
+        setOutputRate(rate);
+        for (const int32_t period : {1, 3, 113, 856, 1712, 20000}) {
+            channel.period = period;
+            update(UPDATE_FREQUENCY);
+            const uint64_t hertz = AMIGA_CLOCK / period;
+            EXPECT_EQ(voice.stepWhole, hertz / rate) << "period " << period << " rate " << rate;
+            EXPECT_EQ(voice.stepFraction, ((hertz % rate) << 32) / rate)
+                << "period " << period << " rate " << rate;
+        }
+    }
+    setOutputRate(44100);
 }
 
 TEST_F(VoiceUpdate, ZeroPeriodKeepsTheStepAndClearsOnlyTheFrequencyFlag) {

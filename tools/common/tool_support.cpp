@@ -25,6 +25,10 @@ ProgressBar makeProgressBar() {
     return {isatty(STDERR_FILENO) != 0, {}};
 }
 
+bool progressDue(const ProgressBar& progress) {
+    return progress.shown && std::chrono::steady_clock::now() - progress.last >= PROGRESS_INTERVAL;
+}
+
 void showProgress(ProgressBar& progress, double fraction, const std::string& detail, bool final) {
     if (!progress.shown) return;
     const auto now = std::chrono::steady_clock::now();

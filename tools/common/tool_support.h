@@ -16,6 +16,10 @@ struct ProgressBar {
 // A bar that draws itself only when standard error is a terminal.
 ProgressBar makeProgressBar();
 
+// Whether a redraw is due, so that a caller working in small steps builds its
+// detail text only then.
+bool progressDue(const ProgressBar& progress);
+
 // Redraws the bar at fraction (0..1) with a short detail text, at most ten
 // times a second; final draws it whole and ends the line.
 void showProgress(ProgressBar& progress, double fraction, const std::string& detail, bool final);

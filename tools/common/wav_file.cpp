@@ -1,7 +1,14 @@
-// The WAV file layout: RIFF chunk, "fmt " chunk for integer PCM, "data" chunk.
+// The WAV file layout: RIFF chunk, "fmt " chunk for integer PCM, "data" chunk;
+// and the buffer that turns many small blocks of frames into a few large writes.
 #include "wav_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -10,8 +17,7 @@ constexpr uint16_t PCM_FORMAT = 1;
 constexpr uint16_t CHANNELS = 2;
 constexpr uint16_t BITS_PER_SAMPLE = 16;
 constexpr uint32_t FMT_CHUNK_BYTES = 16;
-// Frames converted to little-endian at a time on hosts that need it.
-constexpr uint32_t SWAP_FRAMES = 1024;
+constexpr uint32_t BUFFER_CAPACITY_BYTES = WAV_BUFFER_BYTES + WAV_MAX_ROOM_FRAMES * WAV_FRAME_BYTES;
 
 void put16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
@@ -23,9 +29,41 @@ void put32(uint8_t* at, uint32_t value) {
         at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+uint8_t* bufferBytes(WavWriter& wav) {
+    return reinterpret_cast<uint8_t*>(wav.buffer.get());
+}
+
 bool writeBytes(WavWriter& wav, const void* bytes, size_t count) {
     if (std::fwrite(bytes, 1, count, wav.file) != count) wav.failed = true;
     return !wav.failed;
+}
+
+// Writes whole WAV_BUFFER_BYTES pieces (so every write but the last starts on
+// a page boundary of the file) and keeps the rest at the front.
+bool writeFullPieces(WavWriter& wav) {
+    uint8_t* bytes = bufferBytes(wav);
+    while (wav.bufferedBytes >= WAV_BUFFER_BYTES) {
+        if (!writeBytes(wav, bytes, WAV_BUFFER_BYTES)) return false;
+        wav.bufferedBytes -= WAV_BUFFER_BYTES;
+        std::memmove(bytes, bytes + WAV_BUFFER_BYTES, wav.bufferedBytes);
+    }
+    return true;
+}
+
+// Opens the file for writing from its start without emptying it.
+std::FILE* openForRewriting(const char* path, bool& regularFile) {
+    constexpr mode_t NEW_FILE_MODE = 0666;  // before the umask, as fopen creates files
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_MODE);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    regularFile = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    std::FILE* file = fdopen(fd, "wb");  // fdopen never truncates
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 }  // namespace
@@ -47,35 +85,61 @@ void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount) {
 }
 
 bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
-    wav = WavWriter{std::fopen(path, "wb"), rate, 0, false};
+    wav = WavWriter{nullptr, rate, 0, false, nullptr, 0, false};
+    wav.file = openForRewriting(path, wav.regularFile);
     if (wav.file == nullptr) return false;
-    uint8_t header[WAV_HEADER_BYTES];
-    makeWavHeader(header, rate, 0);
-    return writeBytes(wav, header, sizeof header);
+    // The writer buffers itself; stdio's own buffer would only add a copy.
+    std::setvbuf(wav.file, nullptr, _IONBF, 0);
+    wav.buffer = std::make_unique<int16_t[]>(BUFFER_CAPACITY_BYTES / sizeof(int16_t));
+    makeWavHeader(bufferBytes(wav), rate, 0);
+    wav.bufferedBytes = WAV_HEADER_BYTES;
+    return true;
 }
 
-bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount) {
-    if (wav.failed || wav.frames + frameCount > MAX_WAV_FRAMES) {
+int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount) {
+    if (wav.failed || wav.buffer == nullptr || frameCount > WAV_MAX_ROOM_FRAMES) return nullptr;
+    // Below WAV_BUFFER_BYTES are buffered after every commit, so the room fits.
+    return reinterpret_cast<int16_t*>(bufferBytes(wav) + wav.bufferedBytes);
+}
+
+bool commitWavFrames(WavWriter& wav, uint32_t frameCount) {
+    if (wav.failed || wav.buffer == nullptr || frameCount > WAV_MAX_ROOM_FRAMES ||
+        wav.frames + frameCount > MAX_WAV_FRAMES) {
         wav.failed = true;
         return false;
     }
-    wav.frames += frameCount;
-    if constexpr (std::endian::native == std::endian::little) {
-        return writeBytes(wav, samples, size_t{frameCount} * WAV_FRAME_BYTES);
-    }
-    uint8_t bytes[SWAP_FRAMES * WAV_FRAME_BYTES];
-    for (uint32_t done = 0; done < frameCount; done += SWAP_FRAMES) {
-        const uint32_t n = frameCount - done < SWAP_FRAMES ? frameCount - done : SWAP_FRAMES;
-        for (uint32_t i = 0; i < 2 * n; ++i) {
-            put16(bytes + 2 * i, static_cast<uint16_t>(samples[2 * done + i]));
+    uint8_t* values = bufferBytes(wav) + wav.bufferedBytes;
+    if constexpr (std::endian::native != std::endian::little) {
+        for (uint32_t i = 0; i < 2 * frameCount; ++i) {
+            uint16_t value;
+            std::memcpy(&value, values + 2 * i, sizeof value);
+            put16(values + 2 * i, value);
         }
-        if (!writeBytes(wav, bytes, size_t{n} * WAV_FRAME_BYTES)) return false;
     }
-    return true;
+    wav.frames += frameCount;
+    wav.bufferedBytes += frameCount * WAV_FRAME_BYTES;
+    return writeFullPieces(wav);
+}
+
+bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount) {
+    for (uint32_t done = 0; done < frameCount; done += WAV_MAX_ROOM_FRAMES) {
+        const uint32_t n = std::min(frameCount - done, WAV_MAX_ROOM_FRAMES);
+        int16_t* room = wavFrameRoom(wav, n);
+        if (room == nullptr) return false;
+        std::memcpy(room, samples + 2 * static_cast<size_t>(done), size_t{n} * WAV_FRAME_BYTES);
+        if (!commitWavFrames(wav, n)) return false;
+    }
+    return !wav.failed;
 }
 
 bool finishWav(WavWriter& wav) {
     if (wav.file == nullptr) return false;
+    if (!wav.failed) writeBytes(wav, bufferBytes(wav), wav.bufferedBytes);
+    // What a longer file held before stays beyond the new end unless cut off.
+    const auto length = static_cast<off_t>(WAV_HEADER_BYTES + wav.frames * WAV_FRAME_BYTES);
+    if (!wav.failed && wav.regularFile && ftruncate(fileno(wav.file), length) != 0) {
+        wav.failed = true;
+    }
     uint8_t header[WAV_HEADER_BYTES];
     makeWavHeader(header, wav.rate, wav.frames);
     if (!wav.failed && std::fseek(wav.file, 0, SEEK_SET) == 0) {
@@ -85,5 +149,7 @@ bool finishWav(WavWriter& wav) {
     }
     if (std::fclose(wav.file) != 0) wav.failed = true;
     wav.file = nullptr;
+    wav.buffer.reset();
+    wav.bufferedBytes = 0;
     return !wav.failed;
 }

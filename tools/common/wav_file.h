@@ -3,31 +3,56 @@
 // endian. The header goes out first with sizes of 0 and is rewritten with the
 // real sizes when the file is finished, so the length need not be known in
 // advance. A WAV file's sizes are 32-bit: at most MAX_WAV_FRAMES fit.
+//
+// Frames gather in the writer's own buffer and go to the file in large writes:
+// a whole song is tens of megabytes, and the kernel's cost per write (and per
+// page written piecemeal) would otherwise outweigh the rendering. A renderer
+// can convert straight into that buffer (wavFrameRoom, then commitWavFrames).
+// An existing regular file is rewritten in place and cut to its new length at
+// the end, not emptied first: emptying a file of tens of megabytes that an
+// earlier render has just written cost the kernel (ext4) more time than
+// rendering the whole song.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 constexpr uint32_t WAV_HEADER_BYTES = 44;
 constexpr uint32_t WAV_FRAME_BYTES = 4;  // two 16-bit channels
 // The RIFF size (36 + data bytes) must fit 32 bits.
 constexpr uint64_t MAX_WAV_FRAMES = (0xFFFFFFFFull - (WAV_HEADER_BYTES - 8)) / WAV_FRAME_BYTES;
+// Bytes gathered before each write: large enough that the file system takes
+// them in large pieces, small enough to stay in the cache.
+constexpr uint32_t WAV_BUFFER_BYTES = 256 * 1024;
 
 struct WavWriter {
     std::FILE* file;
     uint32_t rate;    // frames per second
-    uint64_t frames;  // frames written so far
+    uint64_t frames;  // frames committed so far
     bool failed;      // a write failed; the file is not usable
+    // Bytes waiting to be written (header first, then frames as 16-bit
+    // values); WAV_BUFFER_BYTES plus room for the largest request.
+    std::unique_ptr<int16_t[]> buffer;
+    uint32_t bufferedBytes;
+    bool regularFile;  // cut to the written length when finished
 };
 
-// Creates (or truncates) the file and writes the provisional header. False
-// with errno set when the file cannot be created or written.
+// Creates (or opens for rewriting) the file and queues the provisional header. False
+// with errno set when the file cannot be created.
 bool openWav(WavWriter& wav, const char* path, uint32_t rate);
-// Appends frames (left, right interleaved). False when the write fails or the
-// file would pass MAX_WAV_FRAMES.
+// Room for frameCount frames (at most WAV_MAX_ROOM_FRAMES) at the end of the
+// buffer, to be filled with native 16-bit values and committed; null when the
+// file failed or the request is too large. Writes what is buffered if needed.
+constexpr uint32_t WAV_MAX_ROOM_FRAMES = 65536;
+int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount);
+// Counts the first frameCount frames of the room just obtained as written.
+// False when the file would pass MAX_WAV_FRAMES or a write fails.
+bool commitWavFrames(WavWriter& wav, uint32_t frameCount);
+// Appends frames (left, right interleaved): wavFrameRoom, a copy, commit.
 bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount);
-// Rewrites the header with the final sizes and closes the file. False when
-// anything about the file failed.
+// Writes what is buffered, rewrites the header with the final sizes and closes
+// the file. False when anything about the file failed.
 bool finishWav(WavWriter& wav);
 // The 44 header bytes for a file of frameCount frames.
 void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount);

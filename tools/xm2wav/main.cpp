@@ -3,6 +3,8 @@
 // in the audio output's block length with the same render routine, so its
 // samples are the ones the intro plays. Optionally writes the row map
 // (frame,order,row for every row started) that visuals sync to.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -115,11 +117,18 @@ std::string parseOptions(int argc, char** argv, Options& options) {
 std::string readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return "cannot open " + path + ": " + std::strerror(errno);
-    uint8_t buffer[1 << 16];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
+    // Read in place, into room for the whole file when its size is known (a
+    // module of megabytes read in small pieces would be copied as it grows).
+    struct stat status;
+    const bool sized = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    size_t size = sized ? static_cast<size_t>(status.st_size) : 0;
+    size_t count = 0;
+    do {
+        size = std::max(size + 1, count + (size_t{1} << 16));  // + 1 sees the end at once
+        bytes.resize(size);
+        count += std::fread(bytes.data() + count, 1, size - count, file);
+    } while (count == size);
+    bytes.resize(count);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
@@ -169,7 +178,6 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
                 RenderState& state) {
     const int32_t blockFrames = blockFramesForRate(options.rate);
     std::vector<float> mix(2 * static_cast<size_t>(blockFrames));
-    std::vector<int16_t> output(2 * static_cast<size_t>(blockFrames));
     const TickObserver observer = {onTick, &state};
     ProgressBar progress = makeProgressBar();
     const int32_t songLength = std::max<int32_t>(song->songLength, 1);
@@ -177,10 +185,15 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
     while (done < limit && state.endFrame < 0) {
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(blockFrames, limit - done));
         state.blockStart = done;
-        renderSongFrames(song, mix.data(), output.data(), n, &observer);
+        // Converted straight into the WAV's buffer; frames past a pass's end
+        // are left uncommitted.
+        int16_t* output = wavFrameRoom(wav, static_cast<uint32_t>(n));
+        if (output == nullptr) return false;
+        renderSongFrames(song, mix.data(), output, n, &observer);
         const int64_t keep = state.endFrame >= 0 ? state.endFrame - done : n;
-        if (!writeWavFrames(wav, output.data(), static_cast<uint32_t>(keep))) return false;
+        if (!commitWavFrames(wav, static_cast<uint32_t>(keep))) return false;
         done += keep;
+        if (!progressDue(progress)) continue;
         const double fraction = state.stopAtPassEnd
                                     ? static_cast<double>(state.ordersStarted) / songLength
                                     : static_cast<double>(done) / limit;
