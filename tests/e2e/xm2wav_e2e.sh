@@ -51,13 +51,6 @@ check_wav one.wav 22050 22050
 sed -n '2,6p' rows22.csv | paste -sd ' ' | grep -qx '0,0,0 2646,0,1 4848,0,2 7050,0,3 9252,0,0' ||
     fail "row map at 22050 Hz: $(head -6 rows22.csv | paste -sd ' ')"
 
-# An existing, longer file is rewritten and cut to the new length.
-head -c 300000 /dev/urandom >over.wav
-"$XM2WAV" --rate=22050 rowmap.xm over.wav --seconds 1 >/dev/null 2>err.txt ||
-    fail "xm2wav over an existing file failed: $(cat err.txt)"
-check_wav over.wav 22050 22050
-cmp -s over.wav one.wav || fail "a render over an existing file differs from a fresh one"
-
 # Failures: a message naming the problem and a non-zero status.
 expect_failure() {
     local status=$1 pattern=$2

@@ -2,10 +2,6 @@
 // and the buffer that turns many small blocks of frames into a few large writes.
 #include "wav_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -50,22 +46,6 @@ bool writeFullPieces(WavWriter& wav) {
     return true;
 }
 
-// Opens the file for writing from its start without emptying it.
-std::FILE* openForRewriting(const char* path, bool& regularFile) {
-    constexpr mode_t NEW_FILE_MODE = 0666;  // before the umask, as fopen creates files
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, NEW_FILE_MODE);
-    if (fd < 0) return nullptr;
-    struct stat status;
-    regularFile = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    std::FILE* file = fdopen(fd, "wb");  // fdopen never truncates
-    if (file == nullptr) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-    }
-    return file;
-}
-
 }  // namespace
 
 void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount) {
@@ -85,8 +65,7 @@ void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount) {
 }
 
 bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
-    wav = WavWriter{nullptr, rate, 0, false, nullptr, 0, false};
-    wav.file = openForRewriting(path, wav.regularFile);
+    wav = WavWriter{std::fopen(path, "wb"), rate, 0, false, nullptr, 0};
     if (wav.file == nullptr) return false;
     // The writer buffers itself; stdio's own buffer would only add a copy.
     std::setvbuf(wav.file, nullptr, _IONBF, 0);
@@ -135,11 +114,6 @@ bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount)
 bool finishWav(WavWriter& wav) {
     if (wav.file == nullptr) return false;
     if (!wav.failed) writeBytes(wav, bufferBytes(wav), wav.bufferedBytes);
-    // What a longer file held before stays beyond the new end unless cut off.
-    const auto length = static_cast<off_t>(WAV_HEADER_BYTES + wav.frames * WAV_FRAME_BYTES);
-    if (!wav.failed && wav.regularFile && ftruncate(fileno(wav.file), length) != 0) {
-        wav.failed = true;
-    }
     uint8_t header[WAV_HEADER_BYTES];
     makeWavHeader(header, wav.rate, wav.frames);
     if (!wav.failed && std::fseek(wav.file, 0, SEEK_SET) == 0) {

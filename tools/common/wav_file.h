@@ -8,10 +8,6 @@
 // a whole song is tens of megabytes, and the kernel's cost per write (and per
 // page written piecemeal) would otherwise outweigh the rendering. A renderer
 // can convert straight into that buffer (wavFrameRoom, then commitWavFrames).
-// An existing regular file is rewritten in place and cut to its new length at
-// the end, not emptied first: emptying a file of tens of megabytes that an
-// earlier render has just written cost the kernel (ext4) more time than
-// rendering the whole song.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +31,9 @@ struct WavWriter {
     // values); WAV_BUFFER_BYTES plus room for the largest request.
     std::unique_ptr<int16_t[]> buffer;
     uint32_t bufferedBytes;
-    bool regularFile;  // cut to the written length when finished
 };
 
-// Creates (or opens for rewriting) the file and queues the provisional header. False
+// Creates (or truncates) the file and queues the provisional header. False
 // with errno set when the file cannot be created.
 bool openWav(WavWriter& wav, const char* path, uint32_t rate);
 // Room for frameCount frames (at most WAV_MAX_ROOM_FRAMES) at the end of the
