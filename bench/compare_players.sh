@@ -7,8 +7,8 @@
 # and how xm2wav compares with the faster of the other two (goal: at least 2x).
 #
 # usage: bench/compare_players.sh [BUILD_DIR]   (default: build/dev; RUNS=3)
-# With FRESH=1 every player's output files are deleted before each timed run,
-# so that no run pays for disposing of the file the run before it wrote.
+# Every player's output file is deleted (and the deletion synced) before each
+# timed run, so that no run pays for disposing of the file the run before wrote.
 # Not part of the test script: it takes a minute and wants a quiet machine.
 set -euo pipefail
 
@@ -31,7 +31,7 @@ best_time() {
     local output=$1 best="" start end
     shift
     for _ in $(seq "$RUNS"); do
-        if [ "${FRESH:-0}" = 1 ]; then rm -f "$output" && sync -f "$WORK"; fi
+        rm -f "$output" && sync -f "$WORK"
         start=$(date +%s.%N)
         "$@" >/dev/null 2>"$WORK/err" || { echo "$1 failed: $(tail -3 "$WORK/err")" >&2; exit 1; }
         end=$(date +%s.%N)
