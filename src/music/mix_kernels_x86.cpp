@@ -20,16 +20,7 @@
 
 #include <cstring>
 
-// GCC 12 warns about the intentionally undefined vectors inside its AVX-512
-// intrinsics once they are inlined (its bug 105593).
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "shared/wide_intrinsics.h"
 
 #define TARGET_AVX2 __attribute__((target("avx2")))
 #define TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
