@@ -18,6 +18,7 @@
 #include "music/audio_output.h"
 #include "platform/memory_video_device.h"
 #include "platform/virtual_wave_output.h"
+#include "run_hashes.h"
 #include "shared/framebuffer.h"
 #include "tool_support.h"
 #include "wav_file.h"
@@ -34,8 +35,8 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
-    "usage: introcapture [--fps N] [--from SEC] [--to SEC] (--png DIR | --y4m FILE|-)\n"
-    "                    [--wav FILE] [--module FILE]\n"
+    "usage: introcapture [--fps N] [--from SEC] [--to SEC] [--png DIR | --y4m FILE|-]\n"
+    "                    [--wav FILE] [--hashes FILE|-] [--module FILE]\n"
     "\n"
     "Renders the intro offline, frame by frame, as it looks and sounds at N frames\n"
     "per second. Frames before --from are drawn but not written.\n"
@@ -46,6 +47,9 @@ const char USAGE[] =
     "  --png DIR       write frame_000000.png, ... into DIR (numbered from --from)\n"
     "  --y4m FILE      write a Y4M video stream to FILE, or to standard output for -\n"
     "  --wav FILE      also write the music heard over the same span\n"
+    "  --hashes FILE   write a line per frame: frame, seconds, timeline clock, music\n"
+    "                  row, a hash of its pixels and of all the sound so far (- for\n"
+    "                  standard output); at least one of --png, --y4m, --hashes\n"
     "  --module FILE   the music (default floop.xm in the working folder)\n"
     "  --help          show this text\n"
     "\n"
@@ -55,7 +59,7 @@ struct Options {
     int32_t fps = DEFAULT_FPS;
     double from = 0.0;
     double to = PASS_SECONDS;
-    std::string png, y4m, wav;
+    std::string png, y4m, wav, hashes;
     std::string module = MODULE_FILE_NAME;
     bool help = false;
 };
@@ -95,13 +99,14 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
     if (name == "--png") options.png = value;
     if (name == "--y4m") options.y4m = value;
     if (name == "--wav") options.wav = value;
+    if (name == "--hashes") options.hashes = value;
     if (name == "--module") options.module = value;
     return "";
 }
 
 bool takesValue(const std::string& name) {
     return name == "--fps" || name == "--from" || name == "--to" || name == "--png" ||
-           name == "--y4m" || name == "--wav" || name == "--module";
+           name == "--y4m" || name == "--wav" || name == "--hashes" || name == "--module";
 }
 
 std::string parseOptions(int argc, char** argv, Options& options) {
@@ -127,7 +132,11 @@ std::string parseOptions(int argc, char** argv, Options& options) {
         if (!error.empty()) return error;
     }
     if (options.help) return "";
-    if (options.png.empty() == options.y4m.empty()) return "give exactly one of --png and --y4m";
+    if (!options.png.empty() && !options.y4m.empty()) return "give exactly one of --png and --y4m";
+    if (options.png.empty() && options.y4m.empty() && options.hashes.empty()) {
+        return "give --png, --y4m or --hashes";
+    }
+    if (options.y4m == "-" && options.hashes == "-") return "only one output can be -";
     if (options.to <= options.from) return "--to must come after --from";
     return "";
 }
@@ -145,35 +154,58 @@ struct Capture {
     FrameOutput frames;
     WavWriter wav;
     bool writesWav;
+    bool writesFrames;
+    HashLog hashes;
 };
 
-std::string openOutputs(const Options& options, Capture& capture) {
+std::string openFrameOutput(const Options& options, Capture& capture) {
+    capture.writesFrames = !options.png.empty() || !options.y4m.empty();
+    if (!capture.writesFrames) return "";
     const bool opened = options.y4m.empty() ? openPngDirectory(capture.frames, options.png)
                                             : openY4m(capture.frames, options.y4m, options.fps);
-    if (!opened) {
-        return "cannot write " + (options.y4m.empty() ? options.png : options.y4m) + ": " +
-               std::strerror(errno);
-    }
+    if (opened) return "";
+    return "cannot write " + (options.y4m.empty() ? options.png : options.y4m) + ": " +
+           std::strerror(errno);
+}
+
+std::string openOutputs(const Options& options, Capture& capture) {
+    std::string error = openFrameOutput(options, capture);
+    if (!error.empty()) return error;
     capture.writesWav = !options.wav.empty();
     if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), OUTPUT_RATE)) {
         return "cannot write " + options.wav + ": " + std::strerror(errno);
     }
+    if (!options.hashes.empty() && !openHashLog(capture.hashes, options.hashes)) {
+        return "cannot write " + options.hashes + ": " + std::strerror(errno);
+    }
     return "";
+}
+
+// Writes a captured frame and its sound to every output asked for.
+bool writeCaptured(Capture& capture, int64_t frame, int64_t firstWritten, int32_t fps, int32_t row,
+                   const std::vector<int16_t>& sound) {
+    const uint32_t soundFrames = static_cast<uint32_t>(sound.size() / 2);
+    if (capture.writesFrames && !writeFrame(capture.frames, framebuffer, frame - firstWritten)) {
+        return false;
+    }
+    if (capture.writesWav && !writeWavFrames(capture.wav, sound.data(), soundFrames)) return false;
+    return capture.hashes.file == nullptr ||
+           writeHashLine(capture.hashes, frame, fps, timelineClock, row, framebuffer, sound.data(),
+                         soundFrames);
 }
 
 // One video frame: the timeline at the row now heard, then the sound heard
 // while the frame is shown, then the refill of what the device has played.
 bool captureFrame(Capture& capture, int64_t frame, int64_t firstWritten, int32_t fps,
                   std::vector<int16_t>& sound) {
-    renderFrame(100.0f / static_cast<float>(fps), currentRow(introSong()));
+    const int32_t row = currentRow(introSong());
+    renderFrame(100.0f / static_cast<float>(fps), row);
     const int64_t soundFrames = soundFramesBefore(frame + 1, fps) - soundFramesBefore(frame, fps);
     sound.resize(2 * static_cast<size_t>(soundFrames));
     consumeVirtualWave(sound.data(), static_cast<uint32_t>(soundFrames));
     refillPass();
     if (frame < firstWritten) return true;
-    if (!writeFrame(capture.frames, framebuffer, frame - firstWritten)) return false;
-    return !capture.writesWav ||
-           writeWavFrames(capture.wav, sound.data(), static_cast<uint32_t>(soundFrames));
+    return writeCaptured(capture, frame, firstWritten, fps, row, sound);
 }
 
 int run(const Options& options) {
@@ -203,6 +235,7 @@ int run(const Options& options) {
     finishIntro(nullptr);
     written = closeFrameOutput(capture.frames) && written;
     if (capture.writesWav) written = finishWav(capture.wav) && written;
+    written = closeHashLog(capture.hashes) && written;
     if (!written) return failure(std::string("writing the output failed: ") + std::strerror(errno));
     return 0;
 }

@@ -1,0 +1,66 @@
+// Hashes for introcapture's --hashes log. The pixel hash runs over every frame
+// of a pass, so it reads whole 64-bit words in four independent lanes rather
+// than bytes one at a time; the sound is small and takes plain FNV-1a.
+#include "run_hashes.h"
+
+#include <cstring>
+
+#include "shared/framebuffer.h"
+
+namespace {
+
+constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
+constexpr int LANES = 4;
+
+}  // namespace
+
+uint64_t hashBytes(uint64_t hash, const void* bytes, size_t size) {
+    const auto* byte = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ byte[i]) * FNV_PRIME;
+    return hash;
+}
+
+uint64_t hashPixels(const uint32_t* pixels, int32_t count) {
+    uint64_t lanes[LANES];
+    for (int lane = 0; lane < LANES; ++lane)
+        lanes[lane] = FNV_OFFSET_BASIS + lane;
+    const int32_t words = count / 2;
+    int32_t word = 0;
+    for (; word + LANES <= words; word += LANES) {
+        for (int lane = 0; lane < LANES; ++lane) {
+            uint64_t value;
+            std::memcpy(&value, pixels + 2 * (word + lane), sizeof value);
+            lanes[lane] = (lanes[lane] ^ value) * FNV_PRIME;
+        }
+    }
+    // The few pixels left over, then the lanes, fold into the first lane.
+    uint64_t hash = hashBytes(lanes[0], pixels + 2 * word, (count - 2 * word) * sizeof(uint32_t));
+    return hashBytes(hash, lanes + 1, sizeof(uint64_t) * (LANES - 1));
+}
+
+bool openHashLog(HashLog& log, const std::string& path) {
+    log.isStdout = path == "-";
+    log.file = log.isStdout ? stdout : std::fopen(path.c_str(), "w");
+    log.sound = FNV_OFFSET_BASIS;
+    if (log.file == nullptr) return false;
+    return std::fputs("# frame seconds clock row pixels sound-so-far\n", log.file) >= 0;
+}
+
+bool writeHashLine(HashLog& log, int64_t frame, int32_t fps, float clock, int32_t row,
+                   const uint32_t* pixels, const int16_t* sound, uint32_t soundFrames) {
+    log.sound = hashBytes(log.sound, sound, soundFrames * 2 * sizeof(int16_t));
+    return std::fprintf(log.file, "%lld %.4f %.4f %d %016llx %016llx\n",
+                        static_cast<long long>(frame), static_cast<double>(frame) / fps,
+                        static_cast<double>(clock), row,
+                        static_cast<unsigned long long>(hashPixels(pixels, PIXEL_COUNT)),
+                        static_cast<unsigned long long>(log.sound)) > 0;
+}
+
+bool closeHashLog(HashLog& log) {
+    if (log.file == nullptr) return true;
+    bool ok = std::fflush(log.file) == 0 && std::ferror(log.file) == 0;
+    if (!log.isStdout) ok = std::fclose(log.file) == 0 && ok;
+    log.file = nullptr;
+    return ok;
+}
