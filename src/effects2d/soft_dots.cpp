@@ -14,6 +14,7 @@
 
 #include "effects2d/prepared_pictures.h"
 #include "effects2d/soft_dot_kernels.h"
+#include "shared/angles.h"
 #include "shared/framebuffer.h"
 
 uint8_t softDisc[SOFT_DISC_SIZE * SOFT_DISC_SIZE];
@@ -22,7 +23,6 @@ float dotDriftAngle;
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
 
 // The hard disc before blurring, centred on (16, 16): a body and a darker rim.
 constexpr int32_t DISC_CENTRE = 16;
