@@ -28,6 +28,7 @@ protected:
         installMemoryFileHooks();
     }
     void TearDown() override {
+        clearVoices();  // no voice may keep a sample of a song that is gone
         clearMemoryFiles();
         setFileHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
     }
@@ -944,6 +945,7 @@ TEST_F(XmLoaderTest, HeaderTempoPlaysAsStored) {
                 if (tickInRow == 0) static_cast<std::vector<int32_t>*>(context)->push_back(frame);
             },
             &rowStarts};
+        clearVoices();
         resetSongPlayback(song.get());
         std::vector<float> mix(2 * 7 * static_cast<size_t>(tempo.samplesPerTick));
         mixSongFrames(song.get(), mix.data(), 7 * tempo.samplesPerTick, &observer);
