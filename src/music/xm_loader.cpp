@@ -63,7 +63,7 @@ void keepReason(const char* format, va_list arguments) {
     std::vsnprintf(lastFailure.reason, sizeof lastFailure.reason, format, arguments);
 }
 
-// Keep the reason and give false (or a refused part), so that each refusal
+// Keep the reason and give false (or a refused pattern or instrument), so that each refusal
 // is one statement.
 __attribute__((format(printf, 1, 2))) bool refuse(const char* format, ...) {
     va_list arguments;
