@@ -42,12 +42,13 @@ bool openSound(const IntroPlatform& platform) {
     return reportStartupFailure("cannot open the audio device", audioFailure());
 }
 
-// The loader only says no; look at the file once more to tell the user why.
+// The loader says why it refused a file; why a file did not open, the system
+// says better.
 const char* whyModuleFailed(const char* name) {
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) return errno == ENOENT ? "the file is missing" : std::strerror(errno);
     std::fclose(file);
-    return "not a valid XM module";
+    return loadFailure();
 }
 
 bool loadMusic(const char* fileName) {

@@ -150,7 +150,7 @@ TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
     };
     const Case cases[] = {
         {false, {}, "cannot load floop.xm: the file is missing"},
-        {true, {'n', 'o', 't', ' ', 'x', 'm'}, "cannot load floop.xm: not a valid XM module"},
+        {true, {'n', 'o', 't', ' ', 'x', 'm'}, "cannot load floop.xm: not an XM module"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove("floop.xm");

@@ -54,5 +54,5 @@ status=0; capture --fps 0 --png "$WORK/x" 2>"$WORK/err" || status=$?
 status=0; capture --to 1 --y4m /nonexistent/dir/out.y4m 2>"$WORK/err" || status=$?
 [ "$status" = 1 ] && grep -q 'cannot write /nonexistent/dir/out.y4m' "$WORK/err" || fail "unwritable: $status"
 status=0; "$CAPTURE" --module "$WORK/a.wav" --to 1 --png "$WORK/x" 2>"$WORK/err" || status=$?
-[ "$status" = 1 ] && grep -q 'not a valid XM module' "$WORK/err" || fail "bad module: $status $(cat "$WORK/err")"
+[ "$status" = 1 ] && grep -q 'cannot load .*a.wav: not an XM module' "$WORK/err" || fail "bad module: $status $(cat "$WORK/err")"
 echo "introcapture: ok"

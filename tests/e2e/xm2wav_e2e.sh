@@ -64,7 +64,7 @@ expect_failure 1 "missing.xm: No such file" missing.xm out.wav
 mkdir folder.xm
 expect_failure 1 "cannot read folder.xm" folder.xm out.wav
 echo "not a module" >text.xm
-expect_failure 1 "text.xm is not a valid XM module" text.xm out.wav
+expect_failure 1 "cannot load text.xm: not an XM module" text.xm out.wav
 expect_failure 1 "cannot write $WORK/no/such/dir/out.wav" rowmap.xm "$WORK/no/such/dir/out.wav"
 expect_failure 1 "cannot write $WORK/no/rows.csv" rowmap.xm out.wav --rows "$WORK/no/rows.csv"
 expect_failure 2 "unknown option --loud" rowmap.xm out.wav --loud

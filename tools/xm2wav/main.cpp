@@ -219,7 +219,7 @@ Song* loadModule(const Options& options, std::vector<uint8_t>& bytes, std::strin
     }
     Song* song = loadSong(MODULE_NAME, nullptr);
     if (song == nullptr) {
-        error = options.input + " is not a valid XM module (or one this player cannot hold)";
+        error = "cannot load " + options.input + ": " + loadFailure();
     }
     return song;
 }
