@@ -47,14 +47,20 @@ diff -u expected.csv rows.csv >&2 || fail "row map of one pass"
 peak=$(sox pass.wav -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the render is silent (peak $peak)"
 
-# "-" streams the WAV to standard output: the header says "unknown" for both
-# sizes and readers take every sample up to the end, the same as the file's.
+# "-" streams the WAV to standard output: the header says "unknown" for the
+# sizes and sox and ffmpeg take every sample up to the end, the same samples as
+# in the file. sox reads it without a warning; ffmpeg calls the short last
+# packet of any stream that ends before its stated size corrupt, but keeps it.
 "$XM2WAV" rowmap.xm - 2>err.txt | sox -t wav - -t raw piped.raw 2>sox.txt ||
     fail "sox cannot read the piped WAV: $(cat err.txt sox.txt)"
+[ -s sox.txt ] && fail "sox: $(cat sox.txt)"
 sox pass.wav -t raw file.raw
-cmp piped.raw file.raw || fail "the piped samples differ from the file's"
+cmp piped.raw file.raw || fail "sox reads other samples from the pipe than from the file"
+"$XM2WAV" rowmap.xm - 2>/dev/null |
+    ffmpeg -nostdin -v warning -f wav -i - -f s16le - 2>ffmpeg.txt | cmp - file.raw ||
+    fail "ffmpeg reads other samples from the pipe: $(cat ffmpeg.txt)"
 "$XM2WAV" rowmap.xm - 2>/dev/null | cat >piped.wav
-[ "$(field piped.wav 4 4),$(field piped.wav 40 4)" = "4294967295,4294967295" ] ||
+[ "$(field piped.wav 4 4),$(field piped.wav 40 4)" = "$((36 + 0x7ffff000)),$((0x7ffff000))" ] ||
     fail "piped header sizes $(field piped.wav 4 4),$(field piped.wav 40 4)"
 [ "$(stat -c %s piped.wav)" = $((44 + 4 * 18522)) ] || fail "piped size $(stat -c %s piped.wav)"
 "$XM2WAV" rowmap.xm - 2>/dev/null | sox -t wav - -n stat 2>stat.txt || fail "sox stat: $(cat stat.txt)"

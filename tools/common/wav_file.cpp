@@ -67,8 +67,11 @@ void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount) {
 
 void makeStreamedWavHeader(uint8_t* header, uint32_t rate) {
     makeWavHeader(header, rate, 0);
-    put32(header + 4, 0xFFFFFFFFu);
-    put32(header + 40, 0xFFFFFFFFu);
+    // The data size readers know as "unspecified" (0xFFFFFFFF makes some of
+    // them warn), and the RIFF size that goes with it.
+    constexpr uint32_t UNKNOWN_DATA_BYTES = 0x7FFFF000u;
+    put32(header + 4, WAV_HEADER_BYTES - 8 + UNKNOWN_DATA_BYTES);
+    put32(header + 40, UNKNOWN_DATA_BYTES);
 }
 
 bool openWav(WavWriter& wav, const char* path, uint32_t rate) {

@@ -5,8 +5,8 @@
 // advance. A WAV file's sizes are 32-bit: at most MAX_WAV_FRAMES fit.
 //
 // The path "-" is standard output. An output that cannot be rewound (a pipe)
-// keeps the first header, whose sizes then say "unknown" (the largest value),
-// which readers take as "until the end of the stream".
+// keeps the first header, whose sizes then say "unknown", which readers take
+// as "until the end of the stream".
 //
 // Frames gather in the writer's own buffer and go to the file in large writes:
 // a whole song is tens of megabytes, and the kernel's cost per write (and per
@@ -58,5 +58,5 @@ bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount)
 bool finishWav(WavWriter& wav);
 // The 44 header bytes for a file of frameCount frames.
 void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount);
-// The header of a stream whose length is not known: both sizes at their largest.
+// The header of a stream whose length is not known.
 void makeStreamedWavHeader(uint8_t* header, uint32_t rate);
