@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "driver/module_path.h"
 #include "driver/stdio_file_hooks.h"
 #include "driver/timeline.h"
 #include "effects2d/prepared_pictures.h"
@@ -51,7 +52,21 @@ const char* whyModuleFailed(const char* name) {
     return loadFailure();
 }
 
-bool loadMusic(const char* fileName) {
+bool reportBothMissing(const char* fileName, const char* installed) {
+    char what[1024];
+    std::snprintf(what, sizeof what, "cannot load %s", fileName);
+    char why[1024];
+    std::snprintf(why, sizeof why, "the file is missing (looked in the working folder and at %s)",
+                  installed);
+    return reportStartupFailure(what, why);
+}
+
+// The working folder's copy, else the installed one when there is none.
+bool loadMusic(const char* fileName, const char* installed) {
+    if (installed != nullptr && moduleFileMissing(fileName)) {
+        if (moduleFileMissing(installed)) return reportBothMissing(fileName, installed);
+        fileName = installed;
+    }
     song = loadSong(fileName, nullptr);
     if (song != nullptr) return true;
     char what[1024];
@@ -104,7 +119,7 @@ int startIntro(const IntroPlatform& platform) {
     seedRandom(previousFrameTime);
     installStdioFileHooks();  // before the audio device, which refuses to open without them
     if (!openSound(platform)) return 1;
-    if (!loadMusic(platform.moduleFile)) return 1;
+    if (!loadMusic(platform.moduleFile, platform.installedModuleFile)) return 1;
     if (!startMusic(platform.drivenPlayback)) return 1;
     return 0;
 }
