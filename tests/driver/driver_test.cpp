@@ -179,9 +179,9 @@ TEST_F(Driver, ModuleFromWorkingFolderElseInstalledCopy) {
         {"working folder first", &valid, &broken, 0, ""},
         {"installed copy when none here", nullptr, &valid, 0, ""},
         {"a broken file here is not skipped", &broken, &valid, 1,
-         "intro: cannot load floop.xm: not a valid XM module\n"},
+         "intro: cannot load floop.xm: not an XM module\n"},
         {"a broken installed copy is named", nullptr, &broken, 1,
-         "intro: cannot load {installed}: not a valid XM module\n"},
+         "intro: cannot load {installed}: not an XM module\n"},
         {"both missing", nullptr, nullptr, 1,
          "intro: cannot load floop.xm: the file is missing (looked in the working folder and at "
          "{installed})\n"},
