@@ -11,9 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "music/audio_output.h"
-#include "music/replay.h"
-
 namespace {
 
 constexpr char SIGNATURE[] = "Extended Module: ";
@@ -634,6 +631,8 @@ bool readInstruments(Song* song, Reader& reader) {
     return true;
 }
 
+}  // namespace
+
 void releaseSong(Song* song) {
     if (song->instruments) {
         for (int32_t i = 0; i < song->instrumentCount; ++i)
@@ -648,20 +647,17 @@ void releaseSong(Song* song) {
     std::free(song);
 }
 
-}  // namespace
-
 bool readModule(Song* song, ModuleFile* file) {
     lastFailure.reason[0] = '\0';
     if (!song || !file) return refuse("%s", UNREADABLE);
     Reader reader{file, measureFileSize(file), 0, false};
     int32_t filePatternCount = 0;
     if (!readSignature(reader)) return false;
-    song->tickHandler = tickSong;
     return readModuleHeader(song, reader, &filePatternCount) &&
            readPatterns(song, reader, filePatternCount) && readInstruments(song, reader);
 }
 
-Song* loadSong(const char* fileName, SampleHook sampleHook) {
+Song* readSongFile(const char* fileName, SampleHook sampleHook) {
     auto* song = static_cast<Song*>(std::calloc(1, sizeof(Song)));
     if (!song) {
         refuseForMemory();
@@ -676,8 +672,6 @@ Song* loadSong(const char* fileName, SampleHook sampleHook) {
     song->sampleHook = sampleHook;
     const bool loaded = readModule(song, file);
     closeModuleFile(file);
-    // A refused song never played, so it is released without stopping playback
-    // (freeSong would also stop whatever song is playing).
     if (!loaded) {
         releaseSong(song);
         return nullptr;
@@ -687,14 +681,4 @@ Song* loadSong(const char* fileName, SampleHook sampleHook) {
 
 const char* loadFailure() {
     return lastFailure.reason;
-}
-
-bool freeSong(Song* song) {
-    if (!song) return false;
-    // Whatever song is playing stops, so no block is being rendered from
-    // this one when it goes.
-    waitForRefill();
-    stopSong(song);
-    releaseSong(song);
-    return true;
 }

@@ -26,16 +26,16 @@
 #include "music/file_hooks.h"
 #include "music/song.h"
 
-// Loads a module through the installed hooks; null when the file cannot be
+// Reads a module through the installed hooks; null when the file cannot be
 // opened or is refused. With a sample hook, the hook supplies the sample data.
-Song* loadSong(const char* fileName, SampleHook sampleHook);
+// loadSong (song.h) is this with the song made ready to play.
+Song* readSongFile(const char* fileName, SampleHook sampleHook);
 // Fills a zeroed song from an open file; false when the file is refused (the
 // song may then hold part of the module and must be released).
 bool readModule(Song* song, ModuleFile* file);
-// Why the last loadSong or readModule refused its file, as one short phrase
-// ("the file is cut short before the pattern data"); empty after a load that
-// succeeded. Valid until the next load.
+// Why the last readSongFile (or loadSong) or readModule refused its file, as
+// one short phrase ("the file is cut short before the pattern data"); empty
+// after a load that succeeded. Valid until the next load.
 const char* loadFailure();
-// Stops whatever song is playing (after any block in progress), then releases
-// the song and everything it owns; false for a null song.
-bool freeSong(Song* song);
+// Releases a song that is not playing and everything it owns.
+void releaseSong(Song* song);
