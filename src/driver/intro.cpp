@@ -27,8 +27,17 @@ constexpr int32_t OUTPUT_RATE = 44100;
 uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
 Song* song;                  // the music, owned from loadSong to freeSong
 
+// What start-up has opened so far, so that a failure closes exactly that.
+struct Opened {
+    bool display, audio, song;
+};
+
+// The line a failed start-up prints once it has closed what it opened: room
+// for the prefix and both parts, which callers keep within 1024 bytes each.
+char startupFailure[2 * 1024 + 32];
+
 bool reportStartupFailure(const char* what, const char* why) {
-    std::fprintf(stderr, "intro: %s: %s\n", what, why);
+    std::snprintf(startupFailure, sizeof startupFailure, "intro: %s: %s\n", what, why);
     return false;
 }
 
@@ -99,16 +108,12 @@ void runFrameLoop(const IntroPlatform& platform) {
     } while (quitRequested == 0);
 }
 
-}  // namespace
-
-float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
-    const uint32_t elapsedMilliseconds = now - previousFrameTime;
-    return static_cast<float>(static_cast<double>(elapsedMilliseconds) * 0.1);
-}
-
-int startIntro(const IntroPlatform& platform) {
+// The start-up steps in their fixed order; false at the first that fails,
+// with opened saying what is up by then.
+bool bringUp(const IntroPlatform& platform, Opened& opened) {
     useVideoDevice(platform.video);
-    if (!openScreen()) return 1;
+    opened.display = openScreen();
+    if (!opened.display) return false;
     initLineOffsets();
     prepareFont();  // before the loading frame, which is drawn with it
     showLoadingFrame();
@@ -118,10 +123,35 @@ int startIntro(const IntroPlatform& platform) {
     initScenes();       // draws its random numbers from the generator's start-up state
     seedRandom(previousFrameTime);
     installStdioFileHooks();  // before the audio device, which refuses to open without them
-    if (!openSound(platform)) return 1;
-    if (!loadMusic(platform.moduleFile, platform.installedModuleFile)) return 1;
-    if (!startMusic(platform.drivenPlayback)) return 1;
-    return 0;
+    opened.audio = openSound(platform);
+    if (!opened.audio) return false;
+    opened.song = loadMusic(platform.moduleFile, platform.installedModuleFile);
+    if (!opened.song) return false;
+    return startMusic(platform.drivenPlayback);
+}
+
+void closeInReverse(const Opened& opened) {
+    if (opened.song) {
+        freeSong(song);
+        song = nullptr;
+    }
+    if (opened.audio) closeAudio();
+    if (opened.display) closeDisplay();
+}
+
+}  // namespace
+
+float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
+    const uint32_t elapsedMilliseconds = now - previousFrameTime;
+    return static_cast<float>(static_cast<double>(elapsedMilliseconds) * 0.1);
+}
+
+int startIntro(const IntroPlatform& platform) {
+    Opened opened{};
+    if (bringUp(platform, opened)) return 0;
+    closeInReverse(opened);
+    std::fputs(startupFailure, stderr);
+    return 1;
 }
 
 void finishIntro(std::FILE* console) {
