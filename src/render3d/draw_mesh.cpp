@@ -41,11 +41,11 @@ void drawWithHalo(uint32_t* framebuffer, const MeshVertex& a, const MeshVertex& 
                   const MeshVertex& c, int32_t additive, int32_t red, int32_t green, int32_t blue,
                   int32_t offsetX, int32_t offsetY) {
     FaceCopy face{{a, b, c}};
+    const MeshVertex* v = face.corner;
     offsetFace(face, offsetX, offsetY);
-    FaceCopy halo = face;
-    makeHalo(halo, offsetX, offsetY);
-    drawGouraudTriangleWithHalo(framebuffer, face.corner, halo.corner, additive, red, green, blue,
-                                HALO_GREY);
+    drawGouraudTriangle(framebuffer, v[0], v[1], v[2], additive, red, green, blue);
+    makeHalo(face, offsetX, offsetY);
+    drawFlatTriangle(framebuffer, v[0], v[1], v[2], additive, HALO_GREY, HALO_GREY, HALO_GREY);
 }
 
 }  // namespace

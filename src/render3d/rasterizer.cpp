@@ -8,7 +8,6 @@
 #include "render3d/rasterizer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -198,20 +197,20 @@ inline Paint paintOf(Colour c, bool gouraud) {
 // depth tests are the least predictable (the dark halo mostly lies behind the
 // face just drawn). Exact: the four depths come from the same chain of
 // additions as in the pixel loop, the ordered compare fails on NaN as `>`
-// does, and the columns that are not written, including those past `end`
-// (always inside the row), get back their own bits. Returns the first column
-// left for the pixel loop, with z stepped to it, or to end where it passed end.
-inline int32_t writeFlatOpaqueFours(uint32_t* pixels, float* depths, int32_t x, int32_t end,
-                                    float& z, float zStep, uint32_t colour) {
+// does, and the columns that are not written, including those past the span's
+// end (always inside the row), get back their own bits. Returns the first
+// column left for the pixel loop, with z stepped to it.
+inline int32_t writeFlatOpaqueFours(uint32_t* pixels, float* depths, const Span& span, float& z,
+                                    uint32_t colour) {
     const __m128i paint = _mm_set1_epi32(static_cast<int>(colour));
     const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-    __m128 zNew = _mm_setzero_ps();
-    for (; x < end && x <= SCREEN_WIDTH - 4; x += 4) {
-        const float z0 = z, z1 = z0 + zStep, z2 = z1 + zStep, z3 = z2 + zStep;
-        z = z3 + zStep;
-        zNew = _mm_set_ps(z3, z2, z1, z0);
+    int32_t x = span.begin;
+    for (; x < span.end && x <= SCREEN_WIDTH - 4; x += 4) {
+        const float z0 = z, z1 = z0 + span.zStep, z2 = z1 + span.zStep, z3 = z2 + span.zStep;
+        z = z3 + span.zStep;
+        const __m128 zNew = _mm_set_ps(z3, z2, z1, z0);
         const __m128 zOld = _mm_loadu_ps(depths + x);
-        const __m128i inSpan = _mm_cmplt_epi32(lane, _mm_set1_epi32(end - x));
+        const __m128i inSpan = _mm_cmplt_epi32(lane, _mm_set1_epi32(span.end - x));
         const __m128i nearer = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(zOld, zNew)), inSpan);
         auto* out = reinterpret_cast<__m128i*>(pixels + x);
         const __m128i old = _mm_loadu_si128(out);
@@ -220,34 +219,9 @@ inline int32_t writeFlatOpaqueFours(uint32_t* pixels, float* depths, int32_t x, 
         const __m128 keep = _mm_castsi128_ps(nearer);
         _mm_storeu_ps(depths + x, _mm_or_ps(_mm_and_ps(keep, zNew), _mm_andnot_ps(keep, zOld)));
     }
-    if (x > end) {  // the last four passed end: z goes back to the depth at end
-        float last[4];
-        _mm_storeu_ps(last, zNew);
-        z = last[end - (x - 4)];
-    }
     return x;
 }
 #endif
-
-// Columns x .. end - 1 of one row, starting at depth z and light i; returns
-// with z and i stepped to column end. A pixel is written where the stored
-// depth is strictly greater; only opaque pixels store their depth.
-template <bool Gouraud, bool Additive>
-inline void writePixels(uint32_t* pixels, float* depths, int32_t x, int32_t end, float& z,
-                        float zStep, int32_t& i, int32_t iStep, const Paint& paint) {
-#if defined(__SSE2__)
-    if constexpr (!Gouraud && !Additive)
-        x = writeFlatOpaqueFours(pixels, depths, x, end, z, zStep, paint.packed);
-#endif
-    for (; x < end; ++x) {
-        if (depths[x] > z) {
-            pixels[x] = shadePixel<Gouraud, Additive>(pixels[x], i, paint);
-            if constexpr (!Additive) depths[x] = z;
-        }
-        z += zStep;
-        if constexpr (Gouraud) i += iStep;
-    }
-}
 
 // One row: a pixel is written where the stored depth is strictly greater;
 // only opaque pixels store their depth.
@@ -256,10 +230,23 @@ inline void writeSpan(uint32_t* framebuffer, int32_t y, int32_t xa, int32_t xb, 
                       int32_t ia, int32_t ib, const Paint& paint) {
     Span span;
     if (!clipSpan<Gouraud>(xa, xb, za, zb, ia, ib, span)) return;
+    uint32_t* pixels = framebuffer + y * SCREEN_WIDTH;
+    float* depths = depthBuffer + y * SCREEN_WIDTH;
     float z = span.z;
     int32_t i = span.i;
-    writePixels<Gouraud, Additive>(framebuffer + y * SCREEN_WIDTH, depthBuffer + y * SCREEN_WIDTH,
-                                   span.begin, span.end, z, span.zStep, i, span.iStep, paint);
+    int32_t x = span.begin;
+#if defined(__SSE2__)
+    if constexpr (!Gouraud && !Additive)
+        x = writeFlatOpaqueFours(pixels, depths, span, z, paint.packed);
+#endif
+    for (; x < span.end; ++x) {
+        if (depths[x] > z) {
+            pixels[x] = shadePixel<Gouraud, Additive>(pixels[x], i, paint);
+            if constexpr (!Additive) depths[x] = z;
+        }
+        z += span.zStep;
+        if constexpr (Gouraud) i += span.iStep;
+    }
 }
 
 // One triangle edge from an upper to a lower corner, stepped once per row.
@@ -299,99 +286,18 @@ inline void stepEdge(Edge& edge) {
     edge.i += edge.iStep;
 }
 
-// A row's span between two edges: the ends ordered by selects, not by a
-// branch that follows the data; the steps from the unclipped ends. A left end
-// before column 0 is carried to it behind a branch, which is rarely taken:
-// as a select it would make every row's first pixel wait for the divisions.
-template <bool Gouraud>
-inline Span spanBetween(const Edge& longEdge, const Edge& shortEdge) {
-    const int32_t xLong = longEdge.x / FIXED_ONE, xShort = shortEdge.x / FIXED_ONE;
-    const bool swap = xLong > xShort;
-    Span span;
-    span.begin = swap ? xShort : xLong;
-    span.end = swap ? xLong : xShort;
-    span.z = swap ? shortEdge.z : longEdge.z;
-    const float zEnd = swap ? longEdge.z : shortEdge.z;
-    const int32_t width = span.end - span.begin;
-    span.zStep = (zEnd - span.z) / static_cast<float>(width);
-    span.i = span.iStep = 0;
-    if constexpr (Gouraud) {
-        span.i = swap ? shortEdge.i : longEdge.i;
-        const int32_t iEnd = swap ? longEdge.i : shortEdge.i;
-        span.iStep = (iEnd - span.i) / width;
-    }
-    span.end = std::min(span.end, SCREEN_WIDTH);
-    if (span.begin < 0) {
-        span.z = span.z - static_cast<float>(span.begin) * span.zStep;
-        if constexpr (Gouraud) span.i = span.i - span.begin * span.iStep;
-        span.begin = 0;
-    }
-    return span;
-}
-
-// The columns an opaque face has tested on each of its rows: the halo drawn
-// right after it need not test them again where its depths prove they fail.
-struct FaceColumns {
-    int32_t top, bottom;  // rows top .. bottom - 1 are known
-    int32_t begin[SCREEN_HEIGHT], end[SCREEN_HEIGHT];
-};
-
-FaceColumns faceColumns;
-
-// One row's span; with `hidden`, the columns the face tested on the same row
-// are skipped, the depth chain stepped across them.
+// Rows yBegin .. yEnd - 1 between the long and a short edge. Rows outside the
+// clip rows are not drawn but still step the edges; nothing below clipBottom
+// is needed again, so the walk stops there.
 template <bool Gouraud, bool Additive>
-inline void fillSpan(uint32_t* framebuffer, int32_t y, const Span& span, const Paint& paint,
-                     const FaceColumns* hidden) {
-    uint32_t* pixels = framebuffer + y * SCREEN_WIDTH;
-    float* depths = depthBuffer + y * SCREEN_WIDTH;
-    int32_t x = span.begin;
-    float z = span.z;
-    int32_t i = span.i;
-    if (hidden != nullptr && y >= hidden->top && y < hidden->bottom) {
-        const int32_t skipBegin = std::max(x, hidden->begin[y]);
-        const int32_t skipEnd = std::min(span.end, hidden->end[y]);
-        if (skipBegin < skipEnd) {
-            writePixels<Gouraud, Additive>(pixels, depths, x, skipBegin, z, span.zStep, i,
-                                           span.iStep, paint);
-            if (skipEnd == span.end) return;
-            for (x = skipBegin; x < skipEnd; ++x) {
-                z += span.zStep;
-                if constexpr (Gouraud) i += span.iStep;
-            }
-        }
-    }
-    writePixels<Gouraud, Additive>(pixels, depths, x, span.end, z, span.zStep, i, span.iStep,
-                                   paint);
-}
-
-// Rows yBegin .. yEnd - 1 between the long and a short edge. Rows above
-// clipTop are not drawn but still step the edges; nothing below clipBottom is
-// needed again, so the walk stops there. With `face`, an opaque face notes
-// the columns it tests on each row; with `hidden`, those are skipped.
-template <bool Gouraud, bool Additive>
-void fillRows(uint32_t* framebuffer, int32_t yBegin, int32_t yEnd, Edge& longEdge, Edge& shortEdge,
-              const Paint& paint, FaceColumns* face, const FaceColumns* hidden) {
+inline void fillRows(uint32_t* framebuffer, int32_t yBegin, int32_t yEnd, Edge& longEdge,
+                     Edge& shortEdge, const Paint& paint) {
     const int32_t yStop = std::min(yEnd, clipBottom);
-    int32_t y = yBegin;
-    for (; y < std::min(clipTop, yStop); ++y) {
-        stepEdge(longEdge);
-        stepEdge(shortEdge);
-    }
-    if (face != nullptr && y < yStop) {
-        if (face->top >= face->bottom) face->top = y;
-        face->bottom = yStop;
-    }
-    for (; y < yStop; ++y) {
-        Span span{0, 0, 0.0f, 0.0f, 0, 0};
-        // A row whose ends share a column draws nothing (and has no steps).
-        if (longEdge.x / FIXED_ONE != shortEdge.x / FIXED_ONE) {
-            span = spanBetween<Gouraud>(longEdge, shortEdge);
-            fillSpan<Gouraud, Additive>(framebuffer, y, span, paint, hidden);
-        }
-        if (face != nullptr) {
-            face->begin[y] = span.begin;
-            face->end[y] = span.end;
+    for (int32_t y = yBegin; y < yStop; ++y) {
+        if (y >= clipTop) {
+            writeSpan<Gouraud, Additive>(framebuffer, y, longEdge.x / FIXED_ONE,
+                                         shortEdge.x / FIXED_ONE, longEdge.z, shortEdge.z,
+                                         longEdge.i, shortEdge.i, paint);
         }
         stepEdge(longEdge);
         stepEdge(shortEdge);
@@ -412,65 +318,49 @@ inline bool mayReachClipArea(const MeshVertex& top, const MeshVertex& middle,
     return right > 0 && left < SCREEN_WIDTH;
 }
 
-// A triangle's corners in row order: which of first, second and third is the
-// top, middle and bottom corner.
-struct CornerOrder {
-    int32_t top, middle, bottom;
-};
-
-// Three compare-and-swaps; corners on one row keep their order.
-inline CornerOrder sortByRow(const MeshVertex* const* v) {
-    CornerOrder o{0, 1, 2};
-    if (v[o.middle]->screenY > v[o.bottom]->screenY) std::swap(o.middle, o.bottom);
-    if (v[o.top]->screenY > v[o.bottom]->screenY) std::swap(o.top, o.bottom);
-    if (v[o.top]->screenY > v[o.middle]->screenY) std::swap(o.top, o.middle);
-    return o;
-}
-
-// Fills the triangle whose corners v are in the given row order. With
-// `face`, an opaque triangle notes the columns it tests on each row; with
-// `hidden`, those columns are skipped (see fillRows).
 template <bool Gouraud, bool Additive>
-void fillTriangle(uint32_t* framebuffer, const MeshVertex* const* v, CornerOrder order,
-                  const Paint& paint, FaceColumns* face, const FaceColumns* hidden) {
-    const MeshVertex& top = *v[order.top];
-    const MeshVertex& middle = *v[order.middle];
-    const MeshVertex& bottom = *v[order.bottom];
-    if (top.screenY == bottom.screenY) return;
-    if (top.screenY >= clipBottom) return;  // would step every row without drawing
-    if (!mayReachClipArea(top, middle, bottom)) return;
+void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
+                  const MeshVertex& third, const Paint& paint) {
+    // Three compare-and-swaps; corners on one row keep their order.
+    const MeshVertex* top = &first;
+    const MeshVertex* middle = &second;
+    const MeshVertex* bottom = &third;
+    if (middle->screenY > bottom->screenY) std::swap(middle, bottom);
+    if (top->screenY > bottom->screenY) std::swap(top, bottom);
+    if (top->screenY > middle->screenY) std::swap(top, middle);
+    if (top->screenY == bottom->screenY) return;
+    if (top->screenY >= clipBottom) return;  // would step every row without drawing
+    if (!mayReachClipArea(*top, *middle, *bottom)) return;
     if constexpr (!Additive) {
         // Every span lies between the corners' columns (see mayReachClipArea).
-        noteDepthWrites(std::min({top.screenX, middle.screenX, bottom.screenX}),
-                        std::max({top.screenX, middle.screenX, bottom.screenX}), top.screenY,
-                        bottom.screenY + 1);
+        noteDepthWrites(std::min({top->screenX, middle->screenX, bottom->screenX}),
+                        std::max({top->screenX, middle->screenX, bottom->screenX}), top->screenY,
+                        bottom->screenY + 1);
     }
 
-    Edge longEdge = edgeBetween<Gouraud>(top, bottom);
+    Edge longEdge = edgeBetween<Gouraud>(*top, *bottom);
     // The middle corner's row belongs to the lower half.
-    if (middle.screenY != top.screenY) {
-        Edge upperEdge = edgeBetween<Gouraud>(top, middle);
-        fillRows<Gouraud, Additive>(framebuffer, top.screenY, middle.screenY, longEdge, upperEdge,
-                                    paint, face, hidden);
+    if (middle->screenY != top->screenY) {
+        Edge upperEdge = edgeBetween<Gouraud>(*top, *middle);
+        fillRows<Gouraud, Additive>(framebuffer, top->screenY, middle->screenY, longEdge, upperEdge,
+                                    paint);
     }
     // A flat-bottomed triangle ends one row above its lower corners.
-    if (bottom.screenY == middle.screenY) return;
-    restartEdge<Gouraud>(longEdge, top, middle.screenY - top.screenY);
-    Edge lowerEdge = edgeBetween<Gouraud>(middle, bottom);
-    fillRows<Gouraud, Additive>(framebuffer, middle.screenY, bottom.screenY + 1, longEdge,
-                                lowerEdge, paint, face, hidden);
+    if (bottom->screenY == middle->screenY) return;
+    restartEdge<Gouraud>(longEdge, *top, middle->screenY - top->screenY);
+    Edge lowerEdge = edgeBetween<Gouraud>(*middle, *bottom);
+    fillRows<Gouraud, Additive>(framebuffer, middle->screenY, bottom->screenY + 1, longEdge,
+                                lowerEdge, paint);
 }
 
 template <bool Gouraud>
 void fillTriangle(uint32_t* framebuffer, const MeshVertex& first, const MeshVertex& second,
                   const MeshVertex& third, int32_t additive, Colour c) {
     const Paint paint = paintOf(c, Gouraud);
-    const MeshVertex* const v[3] = {&first, &second, &third};
-    const CornerOrder order = sortByRow(v);
     if (additive != 0) {
-        fillTriangle<Gouraud, true>(framebuffer, v, order, paint, nullptr, nullptr);
+        fillTriangle<Gouraud, true>(framebuffer, first, second, third, paint);
     } else {
-        fillTriangle<Gouraud, false>(framebuffer, v, order, paint, nullptr, nullptr);
+        fillTriangle<Gouraud, false>(framebuffer, first, second, third, paint);
     }
 }
 
@@ -492,18 +382,6 @@ void drawSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, int32_t 
 // The face light: a colour channel scaled by the mean corner intensity / 256.
 int32_t lightChannel(int32_t component, int32_t meanIntensity) {
     return std::min(255, (component * meanIntensity) >> 8);
-}
-
-// How far a depth a triangle's span holds or tests may lie outside its
-// corners' range: each is a combination of the corners with weights in 0..1,
-// reached through at most `rows` edge steps, a restart, a division, a carry to
-// column 0 and at most SCREEN_WIDTH span steps, every one rounded by at most
-// 2^-24 of a magnitude below 2 * largest. The bound takes 2^-21 per operation
-// (four times what is needed) and 16 for the few that are not steps.
-double haloDepthErrorBound(int32_t rows, float largest) {
-    constexpr double PER_OPERATION = 1.0 / (1 << 21);
-    return (static_cast<double>(rows) + SCREEN_WIDTH + 16.0) * static_cast<double>(largest) *
-           PER_OPERATION;
 }
 
 }  // namespace
@@ -535,47 +413,6 @@ void drawGouraudTriangle(uint32_t* framebuffer, const MeshVertex& first, const M
                          int32_t blue) {
     if (framebuffer == nullptr) return;
     fillTriangle<true>(framebuffer, first, second, third, additive, Colour{red, green, blue});
-}
-
-bool haloBehindFace(const MeshVertex face[3], const MeshVertex halo[3]) {
-    float faceMax = face[0].depth, haloMin = halo[0].depth, largest = 0.0f;
-    int32_t rows = 0;
-    for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(face[k].depth) || !std::isfinite(halo[k].depth)) return false;
-        faceMax = std::max(faceMax, face[k].depth);
-        haloMin = std::min(haloMin, halo[k].depth);
-        largest = std::max({largest, std::fabs(face[k].depth), std::fabs(halo[k].depth)});
-        for (int j = 0; j < 3; ++j) {
-            rows = std::max(
-                {rows, face[j].screenY - face[k].screenY, halo[j].screenY - halo[k].screenY});
-        }
-    }
-    const double bound = haloDepthErrorBound(rows, largest);
-    return static_cast<double>(faceMax) + bound < static_cast<double>(haloMin) - bound;
-}
-
-void drawGouraudTriangleWithHalo(uint32_t* framebuffer, const MeshVertex face[3],
-                                 const MeshVertex halo[3], int32_t additive, int32_t red,
-                                 int32_t green, int32_t blue, int32_t grey) {
-    if (framebuffer == nullptr) return;
-    const MeshVertex* const f[3] = {&face[0], &face[1], &face[2]};
-    const MeshVertex* const h[3] = {&halo[0], &halo[1], &halo[2]};
-    // Enlarging about a point keeps the corners' rows in order, ties
-    // included, so the halo's corners sort as the face's do.
-    const CornerOrder order = sortByRow(f);
-    const Paint facePaint = paintOf(Colour{red, green, blue}, true);
-    const int32_t mean = (face[0].intensity + face[1].intensity + face[2].intensity) / 3;
-    const int32_t lit = lightChannel(grey, mean);
-    const Paint haloPaint = paintOf(Colour{lit, lit, lit}, false);
-    if (additive != 0) {
-        fillTriangle<true, true>(framebuffer, f, order, facePaint, nullptr, nullptr);
-        fillTriangle<false, true>(framebuffer, h, order, haloPaint, nullptr, nullptr);
-        return;
-    }
-    FaceColumns* hidden = haloBehindFace(face, halo) ? &faceColumns : nullptr;
-    if (hidden != nullptr) hidden->top = hidden->bottom = 0;
-    fillTriangle<true, false>(framebuffer, f, order, facePaint, hidden, nullptr);
-    fillTriangle<false, false>(framebuffer, h, order, haloPaint, nullptr, hidden);
 }
 
 void drawFlatSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, float za, float zb,

@@ -68,23 +68,6 @@ void drawGouraudTriangle(uint32_t* framebuffer, const MeshVertex& first, const M
                          const MeshVertex& third, int32_t additive, int32_t red, int32_t green,
                          int32_t blue);
 
-// A gouraud face, then its halo: the same corners (halo, in the face's corner
-// order) enlarged about a point and pushed back, drawn flat in grey lit by the
-// face's mean light. The same pixels and depths as drawGouraudTriangle and
-// then drawFlatTriangle. The halo reuses the face's corner order, which
-// enlarging keeps (ties included); when the face is opaque and
-// haloBehindFace holds, the halo's pixels on the columns the face has just
-// tested on the same row are not tested again, as none can pass.
-void drawGouraudTriangleWithHalo(uint32_t* framebuffer, const MeshVertex face[3],
-                                 const MeshVertex halo[3], int32_t additive, int32_t red,
-                                 int32_t green, int32_t blue, int32_t grey);
-// True when every depth the face's spans can hold lies below every depth the
-// halo's spans can test, counting the rounding of the depth steps: the face's
-// deepest corner plus the bound is below the halo's nearest corner less it,
-// the bound being (rows + 528) * 2^-21 * the largest corner depth magnitude,
-// rows the taller triangle's height. False for depths that are not finite.
-bool haloBehindFace(const MeshVertex face[3], const MeshVertex halo[3]);
-
 // One row from xa up to xb (either order), depths interpolated from za to zb.
 // Rows outside the screen draw nothing.
 void drawFlatSpan(uint32_t* framebuffer, int32_t xa, int32_t xb, int32_t y, float za, float zb,
