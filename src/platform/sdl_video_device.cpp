@@ -9,12 +9,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/scale_steps.h"
+
 namespace {
 
 struct SdlVideo {
     SDL_Window* window;
     SDL_Renderer* renderer;
-    SDL_Texture* texture;
+    SDL_Texture* texture;  // the back buffer, width x height in the mode's layout
+    // The picture blown up by a whole multiple, the first of the two scaling
+    // steps; null until a screen needs it, or when the renderer cannot draw
+    // into textures.
+    SDL_Texture* wholeTexture;
+    int wholeWidth, wholeHeight;
+    bool smoothScaling;  // false: one nearest-neighbour step, where the renderer lacks the two
     int width, height, bitsPerPixel;
     bool hasFlipChain;
     Uint32 textureFormat;
@@ -67,10 +75,7 @@ bool setMode(int width, int height, int bitsPerPixel) {
             setError("renderer");
             return false;
         }
-    }
-    if (SDL_RenderSetLogicalSize(sdl.renderer, width, height) != 0) {
-        setError("logical size");
-        return false;
+        sdl.smoothScaling = SDL_RenderTargetSupported(sdl.renderer) == SDL_TRUE;
     }
     sdl.width = width;
     sdl.height = height;
@@ -134,25 +139,87 @@ void unlockBackBuffer() {
     SDL_UnlockTexture(sdl.texture);
 }
 
-void flip() {
+// The texture of the first scaling step, made again when the whole multiple
+// changes. False when the renderer refuses it: scaling then falls back to one
+// nearest-neighbour step for good.
+bool useWholeTexture(int width, int height) {
+    if (sdl.wholeTexture != nullptr && sdl.wholeWidth == width && sdl.wholeHeight == height) {
+        return true;
+    }
+    if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
+    sdl.wholeTexture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_TARGET, width, height);
+    if (sdl.wholeTexture == nullptr ||
+        SDL_SetTextureScaleMode(sdl.wholeTexture, SDL_ScaleModeLinear) != 0) {
+        if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
+        sdl.wholeTexture = nullptr;
+        sdl.smoothScaling = false;
+        return false;
+    }
+    sdl.wholeWidth = width;
+    sdl.wholeHeight = height;
+    return true;
+}
+
+// Blows the back buffer up by the whole multiple (nearest neighbour, so every
+// pixel becomes an even block) and returns what the smooth step should draw:
+// that texture, or the back buffer itself when the multiple is 1.
+SDL_Texture* scaleByWholeMultiple(const ScaleSteps& steps) {
+    if (steps.multiple == 1) return sdl.texture;
+    if (!useWholeTexture(steps.wholeWidth, steps.wholeHeight)) return nullptr;
+    SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
+    if (SDL_SetRenderTarget(sdl.renderer, sdl.wholeTexture) != 0) return nullptr;
+    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+    SDL_SetRenderTarget(sdl.renderer, nullptr);
+    return sdl.wholeTexture;
+}
+
+// Draws the back buffer letterboxed on black: in two steps where the renderer
+// can, else by nearest neighbour alone.
+void drawScaled() {
+    int screenWidth = 0, screenHeight = 0;
+    SDL_GetRendererOutputSize(sdl.renderer, &screenWidth, &screenHeight);
+    const ScaleSteps steps = planScaleSteps(screenWidth, screenHeight, sdl.width, sdl.height);
+    const SDL_Rect target = {steps.target.x, steps.target.y, steps.target.width,
+                             steps.target.height};
+    SDL_Texture* source = sdl.smoothScaling ? scaleByWholeMultiple(steps) : nullptr;
+    if (source == sdl.texture) SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeLinear);
+    if (source == nullptr) {
+        source = sdl.texture;
+        SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
+    }
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+    SDL_RenderCopy(sdl.renderer, source, nullptr, &target);
+}
+
+void flip() {
+    drawScaled();
     SDL_RenderPresent(sdl.renderer);
 }
 
+// Whether the window can be seen at all. Only then is the program active:
+// a window that merely lost the keyboard focus (to a notification, or on
+// another monitor) goes on showing the intro.
+uint32_t windowIsVisible() {
+    const Uint32 flags = SDL_GetWindowFlags(sdl.window);
+    return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0 ? 1 : 0;
+}
+
+// Every change of the window's state reports whether it is visible now. The
+// flags are read when the event is taken, so a burst of events (minimised,
+// then restored) ends on the state the window is really in.
 bool translateWindowEvent(const SDL_WindowEvent& window, WindowEvent* event) {
     switch (window.event) {
         case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            *event = {WindowEventType::Activation, 1};
-            return true;
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            *event = {WindowEventType::Activation, 0};
+            *event = {WindowEventType::Activation, windowIsVisible()};
             return true;
         default:
             return false;
@@ -187,6 +254,7 @@ bool pollEvent(WindowEvent* event) {
 }
 
 void closeWindow() {
+    if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
     if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
     if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
