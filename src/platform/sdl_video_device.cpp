@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/scale_steps.h"
 
@@ -17,12 +18,15 @@ struct SdlVideo {
     SDL_Window* window;
     SDL_Renderer* renderer;
     SDL_Texture* texture;  // the back buffer, width x height in the mode's layout
-    // The picture blown up by a whole multiple, the first of the two scaling
-    // steps; null until a screen needs it, or when the renderer cannot draw
-    // into textures.
-    SDL_Texture* wholeTexture;
+    // Two-step scaling: while the screen needs it, the back buffer is this
+    // staging copy, blown up by the whole multiple into wholeTexture on
+    // unlock; the renderer then only smooths wholeTexture to the screen.
+    std::vector<uint8_t> staging;
+    SDL_Texture* wholeTexture;  // null until a screen needs it
     int wholeWidth, wholeHeight;
-    bool smoothScaling;  // false: one nearest-neighbour step, where the renderer lacks the two
+    bool wholeTextureFailed;  // the renderer refused it: nearest neighbour from then on
+    ScaleSteps steps;         // this frame's, planned when the back buffer is locked
+    bool usesStaging;         // this frame's back buffer is the staging copy
     int width, height, bitsPerPixel;
     bool hasFlipChain;
     Uint32 textureFormat;
@@ -75,7 +79,6 @@ bool setMode(int width, int height, int bitsPerPixel) {
             setError("renderer");
             return false;
         }
-        sdl.smoothScaling = SDL_RenderTargetSupported(sdl.renderer) == SDL_TRUE;
     }
     sdl.width = width;
     sdl.height = height;
@@ -103,6 +106,8 @@ bool createPrimary(int backBufferCount) {
         setError("texture");
         return false;
     }
+    sdl.staging.assign(
+        static_cast<size_t>(sdl.width) * sdl.height * SDL_BYTESPERPIXEL(sdl.textureFormat), 0);
     sdl.hasFlipChain = backBufferCount > 0;
     return true;
 }
@@ -126,7 +131,46 @@ bool getPixelFormat(PixelFormat* format) {
 
 void restore() {}
 
+// The texture of the first scaling step, made again when the whole multiple
+// changes. False when the renderer refuses it (a screen beyond its largest
+// texture, say): scaling then falls back to one nearest-neighbour step.
+bool useWholeTexture(int width, int height) {
+    if (sdl.wholeTexture != nullptr && sdl.wholeWidth == width && sdl.wholeHeight == height) {
+        return true;
+    }
+    if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
+    sdl.wholeTexture = SDL_CreateTexture(sdl.renderer, sdl.textureFormat,
+                                         SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (sdl.wholeTexture == nullptr ||
+        SDL_SetTextureScaleMode(sdl.wholeTexture, SDL_ScaleModeLinear) != 0) {
+        if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
+        sdl.wholeTexture = nullptr;
+        sdl.wholeTextureFailed = true;
+        return false;
+    }
+    sdl.wholeWidth = width;
+    sdl.wholeHeight = height;
+    return true;
+}
+
+// Plans this frame's scaling for the screen as it is now. Both steps are
+// needed when the whole multiple is at least 2 and still short of the
+// screen; with a multiple of 1 the renderer does the smooth step alone.
+void planFrame() {
+    int screenWidth = 0, screenHeight = 0;
+    SDL_GetRendererOutputSize(sdl.renderer, &screenWidth, &screenHeight);
+    sdl.steps = planScaleSteps(screenWidth, screenHeight, sdl.width, sdl.height);
+    sdl.usesStaging =
+        sdl.steps.multiple > 1 && !wholeMultipleIsEnough(sdl.steps) && !sdl.wholeTextureFailed;
+}
+
 bool lockBackBuffer(LockedSurface* surface) {
+    planFrame();
+    if (sdl.usesStaging) {
+        surface->pixels = sdl.staging.data();
+        surface->pitch = sdl.width * SDL_BYTESPERPIXEL(sdl.textureFormat);
+        return true;
+    }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return false;
@@ -135,66 +179,49 @@ bool lockBackBuffer(LockedSurface* surface) {
     return true;
 }
 
+// Copies the staging back buffer into a locked texture: blown up by the
+// whole multiple, or 1:1 when the whole texture cannot be had.
+void copyStaging(SDL_Texture* texture, int multiple) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    const int bytesPerPixel = SDL_BYTESPERPIXEL(sdl.textureFormat);
+    expandByWholeMultiple(sdl.staging.data(), sdl.width * bytesPerPixel,
+                          static_cast<uint8_t*>(pixels), pitch, sdl.width, sdl.height,
+                          bytesPerPixel, multiple);
+    SDL_UnlockTexture(texture);
+}
+
+// The first scaling step happens here, on the processor: a copy that blows
+// each pixel up into an even block costs less than having the renderer draw
+// into a texture and then read it back for the second step.
 void unlockBackBuffer() {
-    SDL_UnlockTexture(sdl.texture);
+    if (!sdl.usesStaging) {
+        SDL_UnlockTexture(sdl.texture);
+        return;
+    }
+    if (useWholeTexture(sdl.steps.wholeWidth, sdl.steps.wholeHeight)) {
+        copyStaging(sdl.wholeTexture, sdl.steps.multiple);
+    } else {
+        sdl.usesStaging = false;
+        copyStaging(sdl.texture, 1);
+    }
 }
 
-// The texture of the first scaling step, made again when the whole multiple
-// changes. False when the renderer refuses it: scaling then falls back to one
-// nearest-neighbour step for good.
-bool useWholeTexture(int width, int height) {
-    if (sdl.wholeTexture != nullptr && sdl.wholeWidth == width && sdl.wholeHeight == height) {
-        return true;
+// Draws the frame letterboxed on black. The second scaling step is smooth;
+// where the first step already fills the target, or the whole texture was
+// refused, one nearest-neighbour copy does it all.
+void flip() {
+    SDL_Texture* source = sdl.usesStaging ? sdl.wholeTexture : sdl.texture;
+    if (!sdl.usesStaging) {
+        const bool smooth = sdl.steps.multiple == 1 && !wholeMultipleIsEnough(sdl.steps);
+        SDL_SetTextureScaleMode(sdl.texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
-    if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
-    sdl.wholeTexture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_TARGET, width, height);
-    if (sdl.wholeTexture == nullptr ||
-        SDL_SetTextureScaleMode(sdl.wholeTexture, SDL_ScaleModeLinear) != 0) {
-        if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
-        sdl.wholeTexture = nullptr;
-        sdl.smoothScaling = false;
-        return false;
-    }
-    sdl.wholeWidth = width;
-    sdl.wholeHeight = height;
-    return true;
-}
-
-// Blows the back buffer up by the whole multiple (nearest neighbour, so every
-// pixel becomes an even block) and returns what the smooth step should draw:
-// that texture, or the back buffer itself when the multiple is 1.
-SDL_Texture* scaleByWholeMultiple(const ScaleSteps& steps) {
-    if (steps.multiple == 1) return sdl.texture;
-    if (!useWholeTexture(steps.wholeWidth, steps.wholeHeight)) return nullptr;
-    SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
-    if (SDL_SetRenderTarget(sdl.renderer, sdl.wholeTexture) != 0) return nullptr;
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-    SDL_SetRenderTarget(sdl.renderer, nullptr);
-    return sdl.wholeTexture;
-}
-
-// Draws the back buffer letterboxed on black: in two steps where the renderer
-// can, else by nearest neighbour alone.
-void drawScaled() {
-    int screenWidth = 0, screenHeight = 0;
-    SDL_GetRendererOutputSize(sdl.renderer, &screenWidth, &screenHeight);
-    const ScaleSteps steps = planScaleSteps(screenWidth, screenHeight, sdl.width, sdl.height);
-    const SDL_Rect target = {steps.target.x, steps.target.y, steps.target.width,
-                             steps.target.height};
-    SDL_Texture* source = sdl.smoothScaling ? scaleByWholeMultiple(steps) : nullptr;
-    if (source == sdl.texture) SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeLinear);
-    if (source == nullptr) {
-        source = sdl.texture;
-        SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
-    }
+    const SDL_Rect target = {sdl.steps.target.x, sdl.steps.target.y, sdl.steps.target.width,
+                             sdl.steps.target.height};
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
     SDL_RenderCopy(sdl.renderer, source, nullptr, &target);
-}
-
-void flip() {
-    drawScaled();
     SDL_RenderPresent(sdl.renderer);
 }
 
@@ -259,7 +286,7 @@ void closeWindow() {
     if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
     if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    sdl = SdlVideo{};
+    sdl = SdlVideo{};  // also frees the staging copy
 }
 
 const char* lastError() {

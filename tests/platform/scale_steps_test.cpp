@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,43 @@ TEST(ScaleSteps, AScreenWithoutAreaGetsAnEmptyTarget) {
         EXPECT_EQ(s.multiple, 1);
         EXPECT_EQ(s.target.width, 0) << w << " x " << h;
         EXPECT_EQ(s.target.height, 0) << w << " x " << h;
+    }
+}
+
+TEST(ScaleSteps, TheFirstStepAloneWhenItFillsTheTarget) {
+    EXPECT_TRUE(wholeMultipleIsEnough(planScaleSteps(1024, 768, 512, 384)));
+    EXPECT_TRUE(wholeMultipleIsEnough(planScaleSteps(1280, 768, 512, 384)));
+    EXPECT_FALSE(wholeMultipleIsEnough(planScaleSteps(1920, 1080, 512, 384)));
+    EXPECT_FALSE(wholeMultipleIsEnough(planScaleSteps(1280, 720, 512, 384)));
+}
+
+// Every destination pixel is the source pixel it blows up, for each pixel size
+// the modes use, and the padding past each destination row stays untouched.
+TEST(ScaleSteps, ExpandingMakesEvenBlocks) {
+    constexpr int32_t W = 3, H = 2, PAD = 5;
+    for (const int32_t bytes : {2, 3, 4}) {
+        for (const int32_t multiple : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << bytes << " bytes, multiple " << multiple);
+            const int32_t sourcePitch = W * bytes + PAD;
+            std::vector<uint8_t> source(static_cast<size_t>(sourcePitch) * H);
+            for (size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<uint8_t>(i * 7 + 1);
+            const int32_t pitch = W * multiple * bytes + PAD;
+            std::vector<uint8_t> out(static_cast<size_t>(pitch) * H * multiple, 0xEE);
+            expandByWholeMultiple(source.data(), sourcePitch, out.data(), pitch, W, H, bytes,
+                                  multiple);
+            for (int32_t y = 0; y < H * multiple; ++y) {
+                for (int32_t x = 0; x < W * multiple; ++x) {
+                    for (int32_t b = 0; b < bytes; ++b) {
+                        ASSERT_EQ(out[y * pitch + x * bytes + b],
+                                  source[(y / multiple) * sourcePitch + (x / multiple) * bytes + b])
+                            << "pixel " << x << ", " << y << " byte " << b;
+                    }
+                }
+                for (int32_t b = W * multiple * bytes; b < pitch; ++b)
+                    ASSERT_EQ(out[y * pitch + b], 0xEE) << "padding of row " << y;
+            }
+        }
     }
 }
 
