@@ -174,6 +174,9 @@ Uint32 textureFormatFor(int bitsPerPixel) {
 
 bool createPrimary(int backBufferCount) {
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
+    // The scaled texture shares the layout, so a new mode makes it again.
+    if (sdl.scaledTexture != nullptr) SDL_DestroyTexture(sdl.scaledTexture);
+    sdl.scaledTexture = nullptr;
     sdl.textureFormat = textureFormatFor(sdl.bitsPerPixel);
     sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.textureFormat, SDL_TEXTUREACCESS_STREAMING,
                                     sdl.width, sdl.height);
