@@ -1,11 +1,13 @@
-// The playback thread against the virtual device, whose position another
-// thread moves on as a sound card's callback would. Run under ThreadSanitizer
-// by the test script: starts, stops and frees while the device plays must
-// leave no data race.
+// The playback thread against the virtual device, which another thread plays
+// as a sound card's callback would: it reads the ring and moves the position
+// on. Run under ThreadSanitizer by the test script: starts, stops and frees
+// while the device plays must leave no data race, also between the blocks the
+// thread writes and the ring the device reads.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,16 +20,15 @@
 
 namespace {
 
-// Moves the virtual device on by a callback's worth of frames every
-// millisecond, about ten times faster than real time, so the ring wraps often.
+// Plays a callback's worth of frames of the virtual device every millisecond,
+// about ten times faster than real time, so the ring wraps often.
 class PlayingDevice {
 public:
     PlayingDevice()
         : thread([this] {
-              uint64_t frame = 0;
+              std::vector<int16_t> heard(2 * 441);
               while (!stop.load()) {
-                  frame += 441;
-                  setVirtualWaveFrame(frame);
+                  consumeVirtualWave(heard.data(), 441);
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
           }) {}
@@ -122,6 +123,20 @@ TEST_F(PlaybackThread, FreeSongAndCloseAudioEndAPlayingSong) {
     expectStopped();
     EXPECT_FALSE(virtualWave.isOpen);
     clearMemoryFiles();
+}
+
+// An exit() while the music plays (a library giving up, a lost display) stops
+// and joins the playback thread before the static destructors run, so the
+// process ends with the status asked for rather than an abort.
+TEST_F(PlaybackThread, AnExitWhileTheMusicPlaysEndsWithItsOwnStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            startSong(&song);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
