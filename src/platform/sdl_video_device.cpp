@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_display_loss.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,7 @@ bool openWindow(const char* title) {
         return false;
     }
     SDL_ShowCursor(SDL_DISABLE);
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) watchForDisplayLoss();
     return true;
 }
 
