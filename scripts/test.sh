@@ -89,9 +89,11 @@ else
 fi
 
 if ls tests/*/*_thread_test.cpp >/dev/null 2>&1; then
+    # The threaded unit tests, and a few seconds of the real intro with its
+    # playback thread and SDL's audio thread (tests/e2e/*_tsan_e2e.sh).
     stage "threaded tests under ThreadSanitizer"
     if configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_SANITIZE=thread \
-        -DINTRO_BENCH=OFF -- test_threads; then
+        -DINTRO_BENCH=OFF -- test_threads intro floop_xm x11probe; then
         run_ctest build/tsan threads
     else
         echo "FAIL: thread sanitizer build"

@@ -5,6 +5,7 @@
 // thread writes and the ring the device reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,16 +21,20 @@
 
 namespace {
 
-// Plays a callback's worth of frames of the virtual device every millisecond,
-// about ten times faster than real time, so the ring wraps often.
+// Plays a callback's worth of frames of the virtual device every millisecond
+// (or every interval), about ten times faster than real time, so the ring
+// wraps often. Keeps what it heard when given somewhere to put it.
 class PlayingDevice {
 public:
-    PlayingDevice()
-        : thread([this] {
-              std::vector<int16_t> heard(2 * 441);
+    explicit PlayingDevice(std::vector<int16_t>* heard = nullptr,
+                           std::chrono::milliseconds interval = std::chrono::milliseconds(1))
+        : thread([this, heard, interval] {
+              std::vector<int16_t> callback(2 * 441);
               while (!stop.load()) {
-                  consumeVirtualWave(heard.data(), 441);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  consumeVirtualWave(callback.data(), 441);
+                  if (heard != nullptr)
+                      heard->insert(heard->end(), callback.begin(), callback.end());
+                  std::this_thread::sleep_for(interval);
               }
           }) {}
     ~PlayingDevice() {
@@ -123,6 +128,28 @@ TEST_F(PlaybackThread, FreeSongAndCloseAudioEndAPlayingSong) {
     expectStopped();
     EXPECT_FALSE(virtualWave.isOpen);
     clearMemoryFiles();
+}
+
+// The device plays on into blocks the thread has rendered again, two and a
+// half times round the ring at five times real time: what the thread writes
+// and what the device reads must be ordered (ThreadSanitizer checks), and the
+// device hears the refilled music.
+TEST_F(PlaybackThread, TheDevicePlaysTheBlocksTheThreadRenderedAgain) {
+    ASSERT_TRUE(startSong(&song));
+    const uint64_t ringBytes = uint64_t{88400} * WAVE_FRAME_BYTES;
+    std::vector<int16_t> heard;
+    {
+        PlayingDevice device(&heard, std::chrono::milliseconds(2));
+        // Not a timing check: the bound only keeps a broken thread from hanging the test.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (virtualWave.consumedBytes.load() < 5 * ringBytes / 2 &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(stopSong(&song));
+    ASSERT_GE(heard.size(), 2 * 88400u * 5 / 2);
+    const auto secondPass = heard.begin() + 2 * 88400;
+    EXPECT_TRUE(std::any_of(secondPass, heard.end(), [](int16_t value) { return value != 0; }));
 }
 
 // An exit() while the music plays (a library giving up, a lost display) stops
