@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -28,9 +29,23 @@ uint8_t* bufferBytes(WavWriter& wav) {
     return reinterpret_cast<uint8_t*>(wav.buffer.get());
 }
 
+void fail(WavWriter& wav) {
+    if (!wav.failed) wav.error = errno;
+    wav.failed = true;
+}
+
 bool writeBytes(WavWriter& wav, const void* bytes, size_t count) {
-    if (std::fwrite(bytes, 1, count, wav.file) != count) wav.failed = true;
+    if (std::fwrite(bytes, 1, count, wav.output.file) != count) fail(wav);
     return !wav.failed;
+}
+
+// The final header over the provisional one; a stream keeps its own.
+bool rewriteHeader(WavWriter& wav) {
+    if (wav.output.stream) return true;
+    uint8_t header[WAV_HEADER_BYTES];
+    makeWavHeader(header, wav.rate, wav.frames);
+    if (std::fseek(wav.output.file, 0, SEEK_SET) != 0) fail(wav);
+    return !wav.failed && writeBytes(wav, header, sizeof header);
 }
 
 // Writes whole WAV_BUFFER_BYTES pieces (so every write but the last starts on
@@ -64,12 +79,17 @@ void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount) {
 }
 
 bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
-    wav = WavWriter{std::fopen(path, "wb"), rate, 0, false, nullptr, 0};
-    if (wav.file == nullptr) return false;
+    wav = WavWriter{OutputFile{}, rate, 0, false, 0, nullptr, 0};
+    if (!openOutputFile(wav.output, path)) return false;
     // The writer buffers itself; stdio's own buffer would only add a copy.
-    std::setvbuf(wav.file, nullptr, _IONBF, 0);
+    std::setvbuf(wav.output.file, nullptr, _IONBF, 0);
     wav.buffer = std::make_unique<int16_t[]>(BUFFER_CAPACITY_BYTES / sizeof(int16_t));
-    makeWavHeader(bufferBytes(wav), rate, 0);
+    uint8_t* header = bufferBytes(wav);
+    makeWavHeader(header, rate, 0);
+    if (wav.output.stream) {
+        put32(header + 4, WAV_UNKNOWN_SIZE);
+        put32(header + 40, WAV_UNKNOWN_SIZE);
+    }
     wav.bufferedBytes = WAV_HEADER_BYTES;
     return true;
 }
@@ -83,7 +103,8 @@ int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount) {
 bool commitWavFrames(WavWriter& wav, uint32_t frameCount) {
     if (wav.failed || wav.buffer == nullptr || frameCount > WAV_MAX_ROOM_FRAMES ||
         wav.frames + frameCount > MAX_WAV_FRAMES) {
-        wav.failed = true;
+        errno = EFBIG;  // the only one of these a correct caller can meet
+        fail(wav);
         return false;
     }
     uint8_t* values = bufferBytes(wav) + wav.bufferedBytes;
@@ -111,18 +132,17 @@ bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount)
 }
 
 bool finishWav(WavWriter& wav) {
-    if (wav.file == nullptr) return false;
+    if (wav.output.file == nullptr) return false;
     if (!wav.failed) writeBytes(wav, bufferBytes(wav), wav.bufferedBytes);
-    uint8_t header[WAV_HEADER_BYTES];
-    makeWavHeader(header, wav.rate, wav.frames);
-    if (!wav.failed && std::fseek(wav.file, 0, SEEK_SET) == 0) {
-        writeBytes(wav, header, sizeof header);
-    } else {
-        wav.failed = true;
-    }
-    if (std::fclose(wav.file) != 0) wav.failed = true;
-    wav.file = nullptr;
+    if (!wav.failed) rewriteHeader(wav);
+    if (!closeOutputFile(wav.output)) fail(wav);
     wav.buffer.reset();
     wav.bufferedBytes = 0;
     return !wav.failed;
+}
+
+void discardWav(WavWriter& wav) {
+    discardOutputFile(wav.output);
+    wav.buffer.reset();
+    wav.bufferedBytes = 0;
 }
