@@ -14,6 +14,7 @@
 #include "effects2d/soft_dots.h"
 #include "effects2d/text.h"
 #include "music/audio_output.h"
+#include "music/file_hooks.h"
 #include "music/xm_loader.h"
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"
@@ -25,9 +26,10 @@ constexpr int32_t OUTPUT_RATE = 44100;
 
 uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
 Song* song;                  // the music, owned from loadSong to freeSong
+const char* programName;     // what start-up messages begin with
 
 bool reportStartupFailure(const char* what, const char* why) {
-    std::fprintf(stderr, "intro: %s: %s\n", what, why);
+    std::fprintf(stderr, "%s: %s: %s\n", programName, what, why);
     return false;
 }
 
@@ -44,10 +46,14 @@ bool openSound(const IntroPlatform& platform) {
 
 // The loader only says no; look at the file once more to tell the user why.
 const char* whyModuleFailed(const char* name) {
+    static char tooLarge[48];
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) return errno == ENOENT ? "the file is missing" : std::strerror(errno);
+    const bool large = isLargerThanAnyModule(file);
     std::fclose(file);
-    return "not a valid XM module";
+    if (!large) return "not a valid XM module";
+    std::snprintf(tooLarge, sizeof tooLarge, "the file is larger than %d MB", MAX_MODULE_MEGABYTES);
+    return tooLarge;
 }
 
 bool loadMusic(const char* fileName) {
@@ -91,6 +97,7 @@ float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
 }
 
 int startIntro(const IntroPlatform& platform) {
+    programName = platform.programName;
     useVideoDevice(platform.video);
     if (!openScreen()) return 1;
     initLineOffsets();
