@@ -11,6 +11,7 @@ install_deps "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
 
 JOBS=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+FUZZ_MAX_LEN=${FUZZ_MAX_LEN:-1048576}  # room for real modules, samples and all
 passed=0
 failed=0
 
@@ -112,8 +113,9 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
             mkdir -p "$corpus"
             seeds=("build/fuzz/fuzz/seeds-$name")
             [ -d "${seeds[0]}" ] || seeds=()
-            if "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" \
-                "${seeds[@]}" >"$target.log" 2>&1; then
+            # -max_len: libFuzzer would otherwise cap inputs at the largest seed's size.
+            if "$target" -max_total_time="$FUZZ_SECONDS" -max_len="$FUZZ_MAX_LEN" \
+                -print_final_stats=1 "$corpus" "${seeds[@]}" >"$target.log" 2>&1; then
                 echo "ok   $name: $(grep -E 'stat::number_of_executed_units' "$target.log")"
                 record 1 0
             else
