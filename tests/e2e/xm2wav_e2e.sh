@@ -93,6 +93,8 @@ for output in - /dev/stdout; do
     grep -q "18522 frames" err.txt || fail "$output: no summary on stderr: $(cat err.txt)"
 done
 [ -e /dev/stdout ] || fail "/dev/stdout is gone"
+"$XM2WAV" rowmap.xm streamed.wav --rows - 2>err.txt | diff -u expected.csv - >&2 ||
+    fail "the row map on standard output holds more than the rows"
 
 # Nothing is written over the input, and nothing read without bound.
 cp rowmap.xm before.xm

@@ -283,9 +283,10 @@ std::string openOutputs(const Options& options, RenderState& state, WavWriter& w
     return "";
 }
 
-void reportWritten(const OutputFile& output, uint64_t frames, int32_t rate) {
-    // Not on standard output when the WAV itself goes there.
-    std::FILE* console = output.sharesStdout ? stderr : stdout;
+void reportWritten(const OutputFile& output, const OutputFile& rows, uint64_t frames,
+                   int32_t rate) {
+    // Not on standard output when the WAV or the row map goes there.
+    std::FILE* console = output.sharesStdout || rows.sharesStdout ? stderr : stdout;
     std::fprintf(console, "%s: %.3f s, %llu frames at %d Hz\n", output.path.c_str(),
                  static_cast<double>(frames) / rate, static_cast<unsigned long long>(frames), rate);
 }
@@ -340,7 +341,7 @@ int run(const Options& options) {
         return failure(cannotWrite(options.rows, state.rowsError));
     }
     guard.keep = true;
-    reportWritten(wav.output, frames, options.rate);
+    reportWritten(wav.output, state.rows, frames, options.rate);
     return 0;
 }
 
