@@ -15,6 +15,7 @@
 #include "effects2d/soft_dots.h"
 #include "effects2d/text.h"
 #include "music/audio_output.h"
+#include "music/file_hooks.h"
 #include "music/xm_loader.h"
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"
@@ -26,6 +27,7 @@ constexpr int32_t OUTPUT_RATE = 44100;
 
 uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
 Song* song;                  // the music, owned from loadSong to freeSong
+const char* programName;     // what start-up messages begin with
 
 // What start-up has opened so far, so that a failure closes exactly that.
 struct Opened {
@@ -37,7 +39,7 @@ struct Opened {
 char startupFailure[2 * 1024 + 32];
 
 bool reportStartupFailure(const char* what, const char* why) {
-    std::snprintf(startupFailure, sizeof startupFailure, "intro: %s: %s\n", what, why);
+    std::snprintf(startupFailure, sizeof startupFailure, "%s: %s: %s\n", programName, what, why);
     return false;
 }
 
@@ -55,10 +57,14 @@ bool openSound(const IntroPlatform& platform) {
 // The loader says why it refused a file; why a file did not open, the system
 // says better.
 const char* whyModuleFailed(const char* name) {
+    static char tooLarge[48];
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) return errno == ENOENT ? "the file is missing" : std::strerror(errno);
+    const bool large = isLargerThanAnyModule(file);
     std::fclose(file);
-    return loadFailure();
+    if (!large) return loadFailure();
+    std::snprintf(tooLarge, sizeof tooLarge, "the file is larger than %d MB", MAX_MODULE_MEGABYTES);
+    return tooLarge;
 }
 
 bool reportBothMissing(const char* fileName, const char* installed) {
@@ -147,6 +153,7 @@ float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
 }
 
 int startIntro(const IntroPlatform& platform) {
+    programName = platform.programName;
     Opened opened{};
     if (bringUp(platform, opened)) return 0;
     closeInReverse(opened);

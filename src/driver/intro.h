@@ -28,6 +28,8 @@ struct IntroPlatform {
     // Offline capture: no playback thread; the owner moves the audio device
     // and runs the refill passes itself.
     bool drivenPlayback = false;
+    // The name start-up failure messages begin with.
+    const char* programName = "intro";
 };
 
 // Runs the whole program; returns the process exit status (0 after a normal
