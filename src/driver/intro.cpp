@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int32_t OUTPUT_RATE = 44100;
-
 uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
 Song* song;                  // the music, owned from loadSong to freeSong
 const char* programName;     // what start-up messages begin with
@@ -50,7 +48,7 @@ bool openScreen() {
 
 bool openSound(const IntroPlatform& platform) {
     useWaveOutput(platform.audio);
-    if (openAudio(OUTPUT_RATE)) return true;
+    if (openAudio(INTRO_OUTPUT_RATE)) return true;
     return reportStartupFailure("cannot open the audio device", audioFailure());
 }
 

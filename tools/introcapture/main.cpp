@@ -32,7 +32,6 @@ namespace {
 
 constexpr int32_t DEFAULT_FPS = 60;
 constexpr int32_t MAX_FPS = 1000;
-constexpr int32_t OUTPUT_RATE = 44100;
 // One pass of the timeline: 100 units of 1/0.006 frameDelta units of 10 ms.
 constexpr double PASS_SECONDS = TIMELINE_LENGTH / TIMELINE_SPEED / 100.0;
 constexpr double MAX_SECONDS = 24 * 3600.0;
@@ -94,7 +93,7 @@ int failure(const std::string& message) {
 
 // Output frames of sound that the device has consumed by the start of video frame f.
 int64_t soundFramesBefore(int64_t videoFrame, int32_t fps) {
-    return videoFrame * OUTPUT_RATE / fps;
+    return videoFrame * INTRO_OUTPUT_RATE / fps;
 }
 
 int64_t firstWrittenFrame(const Options& options) {
@@ -117,8 +116,8 @@ std::string checkSpan(const Options& options) {
         soundFramesBefore(end, options.fps) - soundFramesBefore(first, options.fps);
     if (!options.wav.empty() && static_cast<uint64_t>(soundFrames) > MAX_WAV_FRAMES) {
         return "--from to --to is too long for a WAV file: at most " +
-               std::to_string(MAX_WAV_FRAMES / OUTPUT_RATE) + " s at " +
-               std::to_string(OUTPUT_RATE) + " Hz";
+               std::to_string(MAX_WAV_FRAMES / INTRO_OUTPUT_RATE) + " s at " +
+               std::to_string(INTRO_OUTPUT_RATE) + " Hz";
     }
     return "";
 }
@@ -235,7 +234,7 @@ std::string openOutputs(const Options& options, Capture& capture) {
     std::string error = openFrameOutput(options, capture);
     if (!error.empty()) return error;
     capture.writesWav = !options.wav.empty();
-    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), OUTPUT_RATE)) {
+    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE)) {
         return "cannot write " + options.wav + ": " + std::strerror(errno);
     }
     if (!options.hashes.empty() && !openHashLog(capture.hashes, options.hashes)) {

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t DEFAULT_RATE = 44100;
+constexpr int32_t DEFAULT_RATE = REFERENCE_RATE;  // the intro's own rate, 44100 Hz
 constexpr int32_t MIN_RATE = 8000;
 constexpr int32_t MAX_RATE = 192000;
 constexpr int32_t PASS_LIMIT_SECONDS = 30 * 60;
