@@ -81,9 +81,13 @@ else
     record 0 1
 fi
 
+# Optimised a little (-O1, assertions on) rather than a Debug build: the
+# sanitizers find the same faults and the tests run several times faster; only
+# what the unit tests run is built.
 stage "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-if configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undefined \
-    -DINTRO_TESTS=ON -DINTRO_BENCH=OFF; then
+if configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DINTRO_SANITIZE=address,undefined -DINTRO_TESTS=ON -DINTRO_BENCH=OFF -- unit_tests; then
     run_ctest build/asan unit -j "$JOBS"
 else
     echo "FAIL: sanitizer build"
@@ -106,7 +110,7 @@ fi
 if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     stage "fuzz targets (${FUZZ_SECONDS} s each)"
     if CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DINTRO_FUZZ=ON -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF; then
+        -DINTRO_FUZZ=ON -DINTRO_TESTS=OFF -DINTRO_BENCH=OFF -- fuzzing; then
         for target in build/fuzz/fuzz/fuzz_*; do
             [ -x "$target" ] || continue
             name=$(basename "$target")

@@ -18,7 +18,8 @@ start_playing() {
     SDL_DISKAUDIOFILE="$WORK/music.raw" start_intro "$WORK/run"
     [ -n "$(intro_window)" ] || fail "no intro window: $(cat "$WORK/stderr")"
     for _ in $(seq 200); do
-        tr -d '\0' <"$WORK/music.raw" | head -c 1 | grep -q . && return 0
+        # Counted whole: a reader that stops early would fail the pipeline.
+        [ "$(tr -d '\0' <"$WORK/music.raw" | wc -c)" -gt 0 ] && return 0
         sleep 0.1
     done
     fail "no music was played"
