@@ -73,13 +73,8 @@ bool startMusic(bool driven) {
 }
 
 void runFrameLoop(const IntroPlatform& platform) {
-    quitRequested = 0;
     do {
-        const uint32_t now = platform.readClock();
-        const float frameDelta = computeFrameDelta(previousFrameTime, now);
-        previousFrameTime = now;
-        renderFrame(frameDelta, currentRow(song));
-        presentFrame(framebuffer);
+        runIntroFrame(platform);
     } while (quitRequested == 0);
 }
 
@@ -91,11 +86,20 @@ float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
 }
 
 int startIntro(const IntroPlatform& platform) {
+    const int status = showIntroLoadingFrame(platform);
+    return status != 0 ? status : prepareIntro(platform);
+}
+
+int showIntroLoadingFrame(const IntroPlatform& platform) {
     useVideoDevice(platform.video);
     if (!openScreen()) return 1;
     initLineOffsets();
     prepareFont();  // before the loading frame, which is drawn with it
     showLoadingFrame();
+    return 0;
+}
+
+int prepareIntro(const IntroPlatform& platform) {
     buildSoftDisc();
     previousFrameTime = platform.readClock();
     preparePictures();  // the slow part, behind the loading frame
@@ -105,7 +109,16 @@ int startIntro(const IntroPlatform& platform) {
     if (!openSound(platform)) return 1;
     if (!loadMusic(platform.moduleFile)) return 1;
     if (!startMusic(platform.drivenPlayback)) return 1;
+    quitRequested = 0;
     return 0;
+}
+
+void runIntroFrame(const IntroPlatform& platform) {
+    const uint32_t now = platform.readClock();
+    const float frameDelta = computeFrameDelta(previousFrameTime, now);
+    previousFrameTime = now;
+    renderFrame(frameDelta, currentRow(song));
+    presentFrame(framebuffer);
 }
 
 void finishIntro(std::FILE* console) {
