@@ -17,8 +17,6 @@ float timelineClock;
 
 namespace {
 
-constexpr int32_t SPHERE_RAIN_SCENE = 1;
-constexpr int32_t TUBE_SCENE = 0;
 constexpr float FADE_LENGTH = 5.0f;
 // Fade levels gain 51 per clock unit, 255 over FADE_LENGTH units; the closing
 // picture fades in at half that speed.
@@ -49,7 +47,7 @@ void fadeFrame(float clock) {
 
 void drawTitlePhase(float clock, float frameDelta, int32_t musicRow) {
     copyBackground(titlePicture);
-    drawScene(framebuffer, frameDelta, SPHERE_RAIN_SCENE, clock, musicRow);
+    drawScene(framebuffer, frameDelta, SCENE_SPHERE_RAIN, clock, musicRow);
     drawDotField(frameDelta);
     fadeFrame(clock);
 }
@@ -58,7 +56,7 @@ void drawInvitationPhase(float clock, float frameDelta, int32_t musicRow) {
     const float phaseTime = clock - TITLE_END;
     copyBackground(scrollerBackground);
     drawScroller(frameDelta, phaseTime);
-    drawScene(framebuffer, frameDelta, TUBE_SCENE, phaseTime, musicRow);
+    drawScene(framebuffer, frameDelta, SCENE_TUBES, phaseTime, musicRow);
     fadeFrame(clock);
 }
 

@@ -8,6 +8,7 @@
 #include "assets/text_tables.h"
 #include "effects2d/prepared_pictures.h"
 #include "effects2d/text.h"
+#include "shared/angles.h"
 #include "shared/framebuffer.h"
 
 uint8_t bannerGrid[BANNER_COLUMNS * BANNER_ROWS];
@@ -23,8 +24,6 @@ constexpr double PHASE_PER_FRAME_DELTA = 0.001f;
 // Brightness follows a raised cosine over the run. With single precision
 // constants and the sine in double, its peak stays a hair below 1: the
 // brightness tops out at 254.
-constexpr float TWO_PI = 6.2831855f;
-constexpr float HALF_PI = 1.5707964f;
 constexpr double BRIGHTNESS_SWING = 128.0, BRIGHTNESS_MIDDLE = 127.0;
 // The line moves 170 cell columns over its run, centred on the board mid-way.
 constexpr float SLIDE_HALF_SPAN = 85.0f;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "shared/cpu_features.h"
+
 constexpr int32_t SOFT_DISC_SIZE = 32;  // the dot shape's table is 32 x 32
 
 // The dot shape: a blurred disc with a darker rim, 0 on the border, symmetric
@@ -32,7 +34,7 @@ void drawDotField(float frameDelta);
 // The inner loops that darken dots up to 32 pixels wide. All give the same
 // pixels; the widest the processor offers is chosen at start, and tests and
 // benchmarks may select another to compare them.
-enum class DotKernel { Portable, Avx2, Avx512 };
+using DotKernel = VectorWidth;
 // False, and nothing changes, when the processor lacks the kernel.
 bool selectDotKernel(DotKernel kernel);
 DotKernel dotKernel();

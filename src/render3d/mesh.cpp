@@ -10,10 +10,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "shared/angles.h"
 
-constexpr float PI = 3.1415927f;
-constexpr float TWO_PI = 6.2831855f;
+namespace {
 
 void clearMesh(Mesh* mesh) {
     mesh->vertexCount = 0;

@@ -7,6 +7,7 @@
 
 #include "render3d/rasterizer.h"
 #include "render3d/transform.h"
+#include "shared/angles.h"
 #include "shared/random.h"
 
 Mesh baseSphere;
@@ -19,7 +20,6 @@ float beatPulse;
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
 // Whole turns: each sphere turns by sceneAngle, up to the rounding of i * 8 pi.
 constexpr float EIGHT_PI = 25.132742f;
 constexpr float SCENE_ANGLE_PER_10MS = 0.008f;
