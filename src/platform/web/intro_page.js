@@ -93,10 +93,10 @@
     printErr: text => {
       console.error(text);
       intro.errors.push(text);
-      showMessage(text);
+      if (intro.state !== 'failed') showMessage(text);  // the first failure tells most
     },
     onRuntimeInitialized: () => runtime(),
-    onAbort: what => fail('The intro could not run: ' + what),
+    onAbort: what => fail('The intro\'s program (intro.wasm) could not be loaded or run:\n' + what),
     onCanvasResized: fitCanvas,
   };
   window.Module = Module;
