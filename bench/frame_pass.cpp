@@ -44,6 +44,8 @@ void BM_FramePass(benchmark::State& state) {
     }
     state.counters["frames"] = figures.frames;
     state.counters["average_frame_ms"] = figures.averageFrameMs;
+    state.counters["slowest_frame_ms"] = figures.slowestFrameMs;
+    state.counters["frames_over_4ms"] = figures.framesOverBudget;
     state.counters["heaviest_invitation_ms"] = figures.heaviestInvitationMs;
     state.counters["heaviest_at_clock"] = figures.heaviestInvitationClock;
     state.counters["fill_block_ms"] = figures.averageFillBlockMs;

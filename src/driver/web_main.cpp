@@ -235,20 +235,18 @@ EMSCRIPTEN_KEEPALIVE int webCurrentRow() {
 EMSCRIPTEN_KEEPALIVE void webMeasurePass() {
     if (webStartCapture() != 0) return;
     const FramePassFigures figures = measureFramePass(nowMs);
-    EM_ASM(
-        {
-            if (Module.onMeasured)
-                Module.onMeasured({
-                    frames : $0,
-                    averageFrameMs : $1,
-                    heaviestInvitationMs : $2,
-                    heaviestInvitationClock : $3,
-                    averageFillBlockMs : $4,
-                    blocksFilled : $5
-                });
-        },
-        figures.frames, figures.averageFrameMs, figures.heaviestInvitationMs,
-        figures.heaviestInvitationClock, figures.averageFillBlockMs, figures.blocksFilled);
+    // clang-format off
+    EM_ASM({
+        if (Module.onMeasured) {
+            Module.onMeasured({frames: $0, averageFrameMs: $1, slowestFrameMs: $2,
+                               framesOver4Ms: $3, heaviestInvitationMs: $4,
+                               heaviestInvitationClock: $5, averageFillBlockMs: $6,
+                               blocksFilled: $7});
+        }
+    }, figures.frames, figures.averageFrameMs, figures.slowestFrameMs, figures.framesOverBudget,
+       figures.heaviestInvitationMs, figures.heaviestInvitationClock, figures.averageFillBlockMs,
+       figures.blocksFilled);
+    // clang-format on
 }
 
 }  // extern "C"
