@@ -3,13 +3,16 @@
 # Sourced by run.sh and test.sh; usage: install_deps [extra packages...]
 set -euo pipefail
 
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang
   xvfb evilwm xdotool imagemagick x11-utils sox libx11-dev libxfixes-dev
-  openmpt123 xmp)
+  openmpt123 xmp ffmpeg)
+# Installing and packaging: dpkg-dev and file let cpack compute the package's
+# dependencies; the rest check the installed files and the package.
+PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db)
 # The web edition: Debian's emscripten builds it (offline: no ports), a local
 # server shows it, and the browser tests drive Debian's chromium through
-# puppeteer-core from npm (web/package-lock.json).
+# puppeteer-core from npm (tests/web/package-lock.json).
 WEB_BUILD_PACKAGES=(emscripten python3)
 WEB_TEST_PACKAGES=(chromium)
 

@@ -7,7 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-install_deps "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
+install_deps "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" || exit 1
 
 JOBS=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
@@ -57,7 +57,8 @@ run_ctest() {  # run_ctest DIR LABEL [ctest options...]
 mkdir -p build
 
 stage "build (warnings as errors)"
-if configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+if configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_TESTS=ON \
+    -DINTRO_BENCH=ON; then
     stage "unit tests"
     run_ctest build/test unit -j "$JOBS"
     stage "end-to-end tests"
@@ -81,7 +82,7 @@ fi
 
 stage "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 if configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undefined \
-    -DINTRO_BENCH=OFF; then
+    -DINTRO_TESTS=ON -DINTRO_BENCH=OFF; then
     run_ctest build/asan unit -j "$JOBS"
 else
     echo "FAIL: sanitizer build"
@@ -91,7 +92,7 @@ fi
 if ls tests/*/*_thread_test.cpp >/dev/null 2>&1; then
     stage "threaded tests under ThreadSanitizer"
     if configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_SANITIZE=thread \
-        -DINTRO_BENCH=OFF -- test_threads; then
+        -DINTRO_TESTS=ON -DINTRO_BENCH=OFF -- test_threads; then
         run_ctest build/tsan threads
     else
         echo "FAIL: thread sanitizer build"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "driver/module_path.h"
 #include "driver/stdio_file_hooks.h"
 #include "driver/timeline.h"
 #include "effects2d/prepared_pictures.h"
@@ -42,15 +43,30 @@ bool openSound(const IntroPlatform& platform) {
     return reportStartupFailure("cannot open the audio device", audioFailure());
 }
 
-// The loader only says no; look at the file once more to tell the user why.
+// The loader says why it refused a file; why a file did not open, the system
+// says better.
 const char* whyModuleFailed(const char* name) {
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) return errno == ENOENT ? "the file is missing" : std::strerror(errno);
     std::fclose(file);
-    return "not a valid XM module";
+    return loadFailure();
 }
 
-bool loadMusic(const char* fileName) {
+bool reportBothMissing(const char* fileName, const char* installed) {
+    char what[1024];
+    std::snprintf(what, sizeof what, "cannot load %s", fileName);
+    char why[1024];
+    std::snprintf(why, sizeof why, "the file is missing (looked in the working folder and at %s)",
+                  installed);
+    return reportStartupFailure(what, why);
+}
+
+// The working folder's copy, else the installed one when there is none.
+bool loadMusic(const char* fileName, const char* installed) {
+    if (installed != nullptr && moduleFileMissing(fileName)) {
+        if (moduleFileMissing(installed)) return reportBothMissing(fileName, installed);
+        fileName = installed;
+    }
     song = loadSong(fileName, nullptr);
     if (song != nullptr) return true;
     char what[1024];
@@ -107,7 +123,7 @@ int prepareIntro(const IntroPlatform& platform) {
     seedRandom(previousFrameTime);
     installStdioFileHooks();  // before the audio device, which refuses to open without them
     if (!openSound(platform)) return 1;
-    if (!loadMusic(platform.moduleFile)) return 1;
+    if (!loadMusic(platform.moduleFile, platform.installedModuleFile)) return 1;
     if (!startMusic(platform.drivenPlayback)) return 1;
     quitRequested = 0;
     return 0;

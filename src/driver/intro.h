@@ -20,8 +20,11 @@ struct IntroPlatform {
     const VideoDevice* video;
     uint32_t (*readClock)();  // monotonic milliseconds, wrapping at 2^32
     const WaveOutput* audio;  // the sound device the music plays on
-    // The music; the program always plays floop.xm from its working folder.
+    // The music; the program plays floop.xm from its working folder.
     const char* moduleFile = MODULE_FILE_NAME;
+    // Where the installed copy is, used when moduleFile does not exist; null
+    // for none.
+    const char* installedModuleFile = nullptr;
     // Offline capture: no playback thread; the owner moves the audio device
     // and runs the refill passes itself.
     bool drivenPlayback = false;

@@ -128,6 +128,8 @@ bool prepareRamp(Voice& voice) {
     voice.rampRightTarget = voice.rightVolume;
     voice.rampLeftStep = rampStep(voice.leftVolume, voice.currentLeft);
     voice.rampRightStep = rampStep(voice.rightVolume, voice.currentRight);
+    voice.rampLeftGain = voice.currentLeft * static_cast<double>(VOLUME_SCALE);
+    voice.rampRightGain = voice.currentRight * static_cast<double>(VOLUME_SCALE);
     const bool moving = voice.rampLeftStep != 0.0f || voice.rampRightStep != 0.0f;
     voice.rampFramesLeft = moving ? outputTiming.RAMP_LENGTH : 0;
     return moving;
@@ -143,6 +145,24 @@ uint8_t reachedVolume(double normalised) {
     if (rounded <= 0.0) return 0;
     if (rounded >= 255.0) return 255;
     return static_cast<uint8_t>(rounded);
+}
+
+// After a ramped stretch: the gains go on from where the stretch left them,
+// and the volumes reached are those gains rounded, until the ramp's frames run
+// out: then it has landed on its targets. (Rounded volumes alone would not do:
+// a ramp restarted from them after every short stretch, as a short loop at a
+// high pitch makes, might never move at all.)
+void advanceRamp(Voice& voice, const mix_kernels::Stretch& stretch) {
+    voice.rampLeftGain = stretch.leftGain / INTERPOLATION_SCALE;
+    voice.rampRightGain = stretch.rightGain / INTERPOLATION_SCALE;
+    voice.rampFramesLeft -= stretch.frames;
+    if (voice.rampFramesLeft > 0) {
+        voice.currentLeft = reachedVolume(voice.rampLeftGain);
+        voice.currentRight = reachedVolume(voice.rampRightGain);
+    } else {
+        voice.currentLeft = voice.rampLeftTarget;
+        voice.currentRight = voice.rampRightTarget;
+    }
 }
 
 bool kernelSupported(MixKernel kernel) {
@@ -166,8 +186,9 @@ MixKernel selectedKernel = widestKernel();
 
 // Frame by frame, a ramp's gain is a running sum, rounded to double at every
 // frame. The wide kernels compute the gain of frame k directly as start + k x
-// step, which gives the very same doubles when every partial sum is exact: the
-// start is a volume times the single-precision 1/255, a multiple of 2^-31; a
+// step, which gives the very same doubles when every partial sum is exact: a
+// ramp starts from a volume times the single-precision 1/255, a multiple of
+// 2^-31 (and a stretch later in the ramp from that plus whole steps); a
 // step of 2^-20 or more in size is a float, so a multiple of 2^-43; and a sum
 // of such multiples below 2^9 in size needs no more than 52 bits. With ramps
 // of up to 4096 frames (output rates up to 1.4 MHz) every step but 0 is that
@@ -239,10 +260,8 @@ uint64_t mixVoiceFrames(Voice& voice, float* out, int32_t frames, uint64_t posit
                         bool ramped, Block& block) {
     Stretch stretch{voice.sample->data, out, frames, position, delta, 0.0, 0.0, 0.0, 0.0};
     if (ramped) {
-        stretch.leftGain =
-            voice.currentLeft * static_cast<double>(VOLUME_SCALE) * INTERPOLATION_SCALE;
-        stretch.rightGain =
-            voice.currentRight * static_cast<double>(VOLUME_SCALE) * INTERPOLATION_SCALE;
+        stretch.leftGain = voice.rampLeftGain * INTERPOLATION_SCALE;
+        stretch.rightGain = voice.rampRightGain * INTERPOLATION_SCALE;
         stretch.leftStep = voice.rampLeftStep * INTERPOLATION_SCALE;
         stretch.rightStep = voice.rampRightStep * INTERPOLATION_SCALE;
     } else {
@@ -251,11 +270,7 @@ uint64_t mixVoiceFrames(Voice& voice, float* out, int32_t frames, uint64_t posit
         stretch.rightGain = voice.rightVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
     }
     mixStretch(stretch, ramped, block);
-    if (ramped) {
-        voice.currentLeft = reachedVolume(stretch.leftGain / INTERPOLATION_SCALE);
-        voice.currentRight = reachedVolume(stretch.rightGain / INTERPOLATION_SCALE);
-        voice.rampFramesLeft -= frames;
-    }
+    if (ramped) advanceRamp(voice, stretch);
     return stretch.position;
 }
 

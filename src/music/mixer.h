@@ -45,6 +45,10 @@ struct Voice {
     float rampLeftStep;       // per-frame change of the normalised (0..1) left volume
     float rampRightStep;      // per-frame change of the normalised right volume
     int32_t rampFramesLeft;   // frames left in the running ramp; 0 = none
+    // The normalised gains the running ramp has reached, unrounded, so that a
+    // ramp cut into stretches goes on exactly where it stopped.
+    double rampLeftGain;
+    double rampRightGain;
 };
 
 // Everything the mixer and the voice update take from the output rate. Set by

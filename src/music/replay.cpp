@@ -2,13 +2,11 @@
 // rows and order positions and that reads a row's cells on its first tick.
 #include "music/replay.h"
 
+#include "music/modulation.h"
 #include "music/tick_effects.h"
 #include "music/voice_update.h"
 
 namespace {
-
-// Read wherever a position names no cells.
-const uint8_t EMPTY_ROW[MAX_CHANNELS * CELL_BYTES] = {};
 
 constexpr uint8_t VOLUME_SET_FIRST = 0x10;
 constexpr uint8_t VOLUME_SET_LAST = 0x50;
@@ -24,21 +22,6 @@ constexpr int32_t LINEAR_SEMITONE = 64;
 struct RowJumps {
     bool jumped;
 };
-
-const Pattern* patternAt(const Song* song, int32_t orderPosition) {
-    if (song->patterns == nullptr || orderPosition < 0 || orderPosition >= ORDER_TABLE_SIZE) {
-        return nullptr;
-    }
-    const int32_t number = song->orderTable[orderPosition];
-    return number < song->patternCount ? &song->patterns[number] : nullptr;
-}
-
-uint8_t highNibble(uint8_t value) {
-    return value >> 4;
-}
-uint8_t lowNibble(uint8_t value) {
-    return value & 0x0F;
-}
 
 int32_t atMost(int32_t value, int32_t limit) {
     return value < limit ? value : limit;
@@ -291,29 +274,6 @@ void chooseNextRow(Song* song) {
 }
 
 }  // namespace
-
-const uint8_t* currentRowCells(const Song* song) {
-    const Pattern* pattern = patternAt(song, song->orderPosition);
-    if (pattern == nullptr || pattern->cells == nullptr || song->row < 0 ||
-        song->row >= pattern->rowCount || song->channelCount > MAX_CHANNELS) {
-        return EMPTY_ROW;
-    }
-    return pattern->cells + static_cast<int64_t>(song->row) * song->channelCount * CELL_BYTES;
-}
-
-Cell cellAt(const uint8_t* rowCells, int32_t channel) {
-    const uint8_t* bytes = rowCells + channel * CELL_BYTES;
-    return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]};
-}
-
-int32_t rowCountAt(const Song* song, int32_t orderPosition) {
-    const Pattern* pattern = patternAt(song, orderPosition);
-    return pattern != nullptr ? pattern->rowCount : 0;
-}
-
-int32_t replayChannelCount(const Song* song) {
-    return song->channelCount < MAX_CHANNELS ? song->channelCount : MAX_CHANNELS;
-}
 
 void tickSong(Song* song) {
     if (song == nullptr) return;

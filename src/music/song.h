@@ -20,9 +20,6 @@ constexpr int MAX_PATTERN_ROWS = 256;
 constexpr int MAX_INSTRUMENTS = 128;
 // Rows of a pattern that the order table names but the file lacks.
 constexpr int EMPTY_PATTERN_ROWS = 64;
-// defaultBpm always lies in the range the tempo effect can set.
-constexpr int MIN_BPM = 32;
-constexpr int MAX_BPM = 255;
 constexpr int MAX_VOLUME = 64;  // sample volumes and envelope values
 constexpr int CELL_BYTES = 5;
 // Zero values kept after every sample's data, room for the interpolation guard.
@@ -109,7 +106,7 @@ struct Song {
     int16_t instrumentCount;   // 0..128
     uint16_t flags;            // bit 0: linear frequency table, else Amiga
     int16_t defaultSpeed;      // ticks per row at the start
-    int16_t defaultBpm;        // MIN_BPM..MAX_BPM
+    int16_t defaultBpm;        // as the file gives it, 1..32767 (0 is read as 125)
     uint8_t orderTable[ORDER_TABLE_SIZE];
     uint8_t initialGlobalVolume;  // 64
     // Replay position and state.
@@ -127,3 +124,10 @@ struct Song {
 
 extern Sample emptySample;
 extern Instrument emptyInstrument;
+
+// A song's life: loadSong reads a module (xm_loader.h) and hands its ticks to
+// the replay; null when the file cannot be opened or is refused (loadFailure
+// says why). freeSong stops whatever song is playing (after any block in
+// progress), then releases the song and everything it owns; false for null.
+Song* loadSong(const char* fileName, SampleHook sampleHook);
+bool freeSong(Song* song);

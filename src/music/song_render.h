@@ -11,9 +11,8 @@
 
 // Length of one output block: BLOCK_MS of frames, rounded up to a multiple of
 // 4 frames (884 at 44100 Hz). Volume ramps that a call boundary cuts resume
-// from the level reached, rounded to 0..255, so two renders of a song agree
-// sample for sample only when they split the frames into the same calls:
-// renders that must match the audio output go in blocks of this length.
+// exactly where they stopped, so renders of a song agree sample for sample
+// however they split the frames into calls.
 constexpr int32_t BLOCK_MS = 20;
 int32_t blockFramesForRate(int32_t rate);
 

@@ -1,77 +1,17 @@
-// Per-tick effects and envelopes. The waveform tables are built once from the
-// player's own constants (see below), so a tick costs lookups, not sines.
+// The ticks of a row after the first: each effect's and volume column's
+// work for those ticks, then the envelopes and modulation, then the voice.
 #include "music/tick_effects.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "music/replay.h"
+#include "music/cells.h"
+#include "music/modulation.h"
 #include "music/voice_update.h"
 
 namespace {
 
-constexpr int32_t PORTA_UNITS = 4;  // slides move the period 4 units per parameter step
 constexpr int32_t MIN_PORTA_UP_PERIOD = 56;
-constexpr int32_t ENVELOPE_ONE = 65536;  // 1.0 in 16.16
-constexpr int32_t VIBRATO_CYCLE = 64;    // vibrato and tremolo positions run -32..31
-constexpr int32_t VIBRATO_LAST_POSITION = 31;
-constexpr int32_t AUTO_VIBRATO_CYCLE = 256;
-constexpr int32_t AUTO_VIBRATO_FULL = 64;  // square and ramp amplitude
 constexpr int32_t ARPEGGIO_STEPS = 3;
-
-// |sin(2 x pos x 0.049087375)| x 256 for every 8-bit signed position, in
-// double precision and truncated: 0..255, one cycle per 64 positions.
-// sin(pos x 0.024543688f) x 64 for positions 0..255, the constant in single
-// precision, truncated: -63..63.
-struct WaveTables {
-    uint8_t vibrato[256];
-    int8_t autoVibrato[AUTO_VIBRATO_CYCLE];
-
-    WaveTables() {
-        constexpr double VIBRATO_RADIANS = 0.049087375;
-        constexpr float AUTO_VIBRATO_RADIANS = 0.024543688f;
-        for (int i = 0; i < 256; ++i) {
-            const double position = static_cast<int8_t>(i);
-            vibrato[i] =
-                static_cast<uint8_t>(std::fabs(std::sin(2 * position * VIBRATO_RADIANS)) * 256);
-            autoVibrato[i] = static_cast<int8_t>(
-                std::sin(i * static_cast<double>(AUTO_VIBRATO_RADIANS)) * AUTO_VIBRATO_FULL);
-        }
-    }
-};
-const WaveTables waves;
-
-uint8_t highNibble(uint8_t value) {
-    return value >> 4;
-}
-uint8_t lowNibble(uint8_t value) {
-    return value & 0x0F;
-}
-
-// vibPos and tremPos move in signed 8 bits and wrap from 31 to -32.
-int8_t advancePosition(int8_t position, uint8_t speed) {
-    int32_t next = static_cast<int8_t>(position + speed);
-    if (next > VIBRATO_LAST_POSITION) next -= VIBRATO_CYCLE;
-    return static_cast<int8_t>(next);
-}
-
-void setFlag(Channel* channel, uint8_t flag) {
-    channel->updateFlags |= flag;
-}
-
-int32_t autoVibratoWave(uint8_t type, int32_t position) {
-    const int32_t pos = position & (AUTO_VIBRATO_CYCLE - 1);
-    switch (type) {
-        case 1:  // square
-            return pos < 128 ? AUTO_VIBRATO_FULL : -AUTO_VIBRATO_FULL;
-        case 2:  // ramp down: 0 to -64, then 64 to 0
-            return (128 - ((pos + 128) & 255)) >> 1;
-        case 3:  // ramp up: 0 to 63, then 64, -64 to -1
-            return (128 - ((384 - pos) & 255)) >> 1;
-        default:  // 0 and the undefined types: sine
-            return waves.autoVibrato[pos];
-    }
-}
 
 void arpeggio(const Song* song, Channel* channel, const Sample* sample, uint8_t parameter) {
     const int32_t k = song->tick % ARPEGGIO_STEPS;
@@ -84,20 +24,20 @@ void arpeggio(const Song* song, Channel* channel, const Sample* sample, uint8_t 
                                     amigaPeriod(channel->realNote, sample->finetune);
         }
     }
-    setFlag(channel, UPDATE_FREQUENCY);
+    channel->updateFlags |= UPDATE_FREQUENCY;
 }
 
 void portamentoUp(Channel* channel) {
     channel->periodOffset = 0;
     channel->period = addSaturated(channel->period, -PORTA_UNITS * channel->portaUpParam);
     if (channel->period < MIN_PORTA_UP_PERIOD) channel->period = MIN_PORTA_UP_PERIOD;
-    setFlag(channel, UPDATE_FREQUENCY);
+    channel->updateFlags |= UPDATE_FREQUENCY;
 }
 
 void portamentoDown(Channel* channel) {
     channel->periodOffset = 0;
     channel->period = addSaturated(channel->period, PORTA_UNITS * channel->portaDownParam);
-    setFlag(channel, UPDATE_FREQUENCY);
+    channel->updateFlags |= UPDATE_FREQUENCY;
 }
 
 void globalVolumeSlide(Song* song) {
@@ -118,7 +58,7 @@ void panningSlide(Channel* channel) {
     } else {
         channel->panning = static_cast<int32_t>(std::max<int64_t>(panning - lowNibble(p), 0));
     }
-    setFlag(channel, UPDATE_PANNING);
+    channel->updateFlags |= UPDATE_PANNING;
 }
 
 // The volume change of Rxy by its x.
@@ -164,9 +104,9 @@ void retrigger(const Song* song, Channel* channel) {
     if (channel->retrigVolumeOp != 0) {
         channel->volume =
             std::clamp(retriggerVolume(channel->retrigVolumeOp, channel->volume), 0, MAX_VOLUME);
-        setFlag(channel, UPDATE_VOLUME);
+        channel->updateFlags |= UPDATE_VOLUME;
     }
-    setFlag(channel, UPDATE_TRIGGER);
+    channel->updateFlags |= UPDATE_TRIGGER;
 }
 
 // The volume column on ticks other than the first.
@@ -175,11 +115,11 @@ void volumeColumnTick(Channel* channel, uint8_t volumeColumn) {
     switch (highNibble(volumeColumn)) {
         case 0x6:
             channel->volume = std::max(channel->volume - y, 0);
-            setFlag(channel, UPDATE_VOLUME);
+            channel->updateFlags |= UPDATE_VOLUME;
             break;
         case 0x7:
             channel->volume = std::min(channel->volume + y, MAX_VOLUME);
-            setFlag(channel, UPDATE_VOLUME);
+            channel->updateFlags |= UPDATE_VOLUME;
             break;
         case 0xB:
             channel->vibDepth = y;
@@ -188,11 +128,11 @@ void volumeColumnTick(Channel* channel, uint8_t volumeColumn) {
             break;
         case 0xD:
             channel->panning = addSaturated(channel->panning, -int64_t{y});
-            setFlag(channel, UPDATE_PANNING);
+            channel->updateFlags |= UPDATE_PANNING;
             break;
         case 0xE:
             channel->panning = addSaturated(channel->panning, y);
-            setFlag(channel, UPDATE_PANNING);
+            channel->updateFlags |= UPDATE_PANNING;
             break;
         case 0xF:
             tonePortamento(channel);
@@ -272,26 +212,6 @@ void processChannelTick(Song* song, Channel* channel, const Cell& cell) {
 
 }  // namespace
 
-EnvelopeShape volumeEnvelopeOf(const Instrument& instrument) {
-    return {instrument.volumeEnvelope, instrument.volumePointCount, instrument.volumeType,
-            instrument.volumeSustain,  instrument.volumeLoopStart,  instrument.volumeLoopEnd};
-}
-
-EnvelopeShape panningEnvelopeOf(const Instrument& instrument) {
-    return {instrument.panningEnvelope, instrument.panningPointCount, instrument.panningType,
-            instrument.panningSustain,  instrument.panningLoopStart,  instrument.panningLoopEnd};
-}
-
-EnvelopeCursor volumeCursorOf(Channel& channel) {
-    return {channel.volEnvTick,  channel.volEnvIndex, channel.volEnvFixed,
-            channel.volEnvValue, channel.volEnvStep,  channel.volEnvDone};
-}
-
-EnvelopeCursor panningCursorOf(Channel& channel) {
-    return {channel.panEnvTick,  channel.panEnvIndex, channel.panEnvFixed,
-            channel.panEnvValue, channel.panEnvStep,  channel.panEnvDone};
-}
-
 void processTickEffects(Song* song) {
     if (song == nullptr) return;
     const uint8_t* row = currentRowCells(song);
@@ -299,125 +219,4 @@ void processTickEffects(Song* song) {
     for (int32_t c = 0; c < channelCount; ++c) {
         processChannelTick(song, &channels[c], cellAt(row, c));
     }
-}
-
-void stepEnvelope(Channel* channel, const EnvelopeShape& shape, EnvelopeCursor e, uint8_t flag) {
-    const EnvelopePoint* p = shape.points;
-    const int32_t n = std::min<int32_t>(shape.pointCount, MAX_ENVELOPE_POINTS);
-    const bool loops = (shape.type & ENVELOPE_LOOP) && shape.loopStart < n && shape.loopEnd < n;
-    if (e.index >= 0 && e.index < n) {
-        if (e.tick == p[e.index].x) {
-            if (loops && e.index == shape.loopEnd) {
-                e.index = shape.loopStart;
-                e.tick = p[e.index].x;
-            }
-            if (e.index == n - 1) {
-                e.value = p[e.index].y;
-                e.done = 1;
-                setFlag(channel, flag);
-                return;
-            }
-            if ((shape.type & ENVELOPE_SUSTAIN) && e.index == shape.sustain && !channel->keyOff) {
-                e.value = p[e.index].y;
-                setFlag(channel, flag);
-                return;
-            }
-            const EnvelopePoint& from = p[e.index];
-            const EnvelopePoint& to = p[e.index + 1];
-            const int32_t dx = int32_t{to.x} - from.x;
-            const int64_t dy = (int64_t{to.y} - from.y) * ENVELOPE_ONE;
-            e.step = dx == 0 ? 0 : static_cast<int32_t>(dy / dx);
-            e.fixed = static_cast<int32_t>(int64_t{from.y} * ENVELOPE_ONE);
-            e.index += 1;
-        } else {
-            // Wraps rather than overflows on points whose ticks run backwards,
-            // which are never arrived at.
-            e.fixed = static_cast<int32_t>(static_cast<uint32_t>(e.fixed) +
-                                           static_cast<uint32_t>(e.step));
-        }
-    }
-    e.value = e.fixed >> 16;
-    e.tick = static_cast<int32_t>(static_cast<uint32_t>(e.tick) + 1);
-    setFlag(channel, flag);
-}
-
-void stepVolumeEnvelope(Channel* channel, const Instrument& instrument) {
-    if (!(instrument.volumeType & ENVELOPE_ON) || channel->volEnvDone) return;
-    stepEnvelope(channel, volumeEnvelopeOf(instrument), volumeCursorOf(*channel), UPDATE_VOLUME);
-}
-
-void stepPanningEnvelope(Channel* channel, const Instrument& instrument) {
-    if (!(instrument.panningType & ENVELOPE_ON) || channel->panEnvDone) return;
-    stepEnvelope(channel, panningEnvelopeOf(instrument), panningCursorOf(*channel), UPDATE_PANNING);
-}
-
-void applyFadeout(Channel* channel, const Instrument& instrument) {
-    if (!channel->keyOff) return;
-    channel->fadeoutVolume = std::max(channel->fadeoutVolume - instrument.fadeout, 0);
-    setFlag(channel, UPDATE_VOLUME);
-}
-
-void tonePortamento(Channel* channel) {
-    const int64_t period = channel->period;
-    const int64_t target = channel->portaTarget;
-    const int64_t amount = int64_t{PORTA_UNITS} * channel->portaSpeed;
-    if (period < target) channel->period = static_cast<int32_t>(std::min(period + amount, target));
-    if (period > target) channel->period = static_cast<int32_t>(std::max(period - amount, target));
-    setFlag(channel, UPDATE_FREQUENCY);
-}
-
-void applyVibrato(Channel* channel) {
-    const int32_t a = waves.vibrato[static_cast<uint8_t>(channel->vibPos)];
-    const int32_t d = ((a * channel->vibDepth) >> 5) & ~3;
-    channel->periodOffset = channel->vibPos >= 0 ? -d : d;
-    setFlag(channel, UPDATE_FREQUENCY);
-}
-
-void advanceVibrato(Channel* channel) {
-    channel->vibPos = advancePosition(channel->vibPos, channel->vibSpeed);
-}
-
-void applyTremolo(Channel* channel) {
-    const int32_t a = waves.vibrato[static_cast<uint8_t>(channel->tremPos)];
-    int32_t d = (a * channel->tremDepth) >> 6;
-    if (channel->tremPos >= 0) {
-        if (channel->volume + d > MAX_VOLUME) d = MAX_VOLUME - channel->volume;
-        channel->volumeOffset = d;
-    } else {
-        if (channel->volume - d < 0) d = channel->volume;
-        channel->volumeOffset = -d;
-    }
-    channel->tremPos = advancePosition(channel->tremPos, channel->tremSpeed);
-    setFlag(channel, UPDATE_VOLUME);
-}
-
-void applyTremor(Channel* channel) {
-    if (channel->tremorCount >= channel->tremorOn) channel->volumeOffset = -channel->volume;
-    channel->tremorCount += 1;
-    // At or past the cycle: a shorter T on a later row restarts the cycle at once.
-    if (channel->tremorCount >= channel->tremorOn + channel->tremorOff) channel->tremorCount = 0;
-    setFlag(channel, UPDATE_VOLUME);
-}
-
-void applyAutoVibrato(Channel* channel, const Instrument& instrument) {
-    int32_t a =
-        autoVibratoWave(instrument.vibratoType, channel->autoVibratoPos) * instrument.vibratoDepth;
-    if (instrument.vibratoSweep != 0) a = a * channel->autoVibratoSweep / instrument.vibratoSweep;
-    channel->periodOffset += a >> 6;
-    channel->autoVibratoSweep =
-        std::min<int32_t>(channel->autoVibratoSweep + 1, instrument.vibratoSweep);
-    channel->autoVibratoPos += instrument.vibratoRate;
-    if (channel->autoVibratoPos > AUTO_VIBRATO_CYCLE - 1)
-        channel->autoVibratoPos -= AUTO_VIBRATO_CYCLE;
-    setFlag(channel, UPDATE_FREQUENCY);
-}
-
-void volumeSlide(Channel* channel) {
-    const uint8_t p = channel->volumeSlideParam;
-    if (highNibble(p) != 0) {
-        channel->volume = std::min(channel->volume + highNibble(p), MAX_VOLUME);
-    } else {
-        channel->volume = std::max(channel->volume - lowNibble(p), 0);
-    }
-    setFlag(channel, UPDATE_VOLUME);
 }

@@ -2,21 +2,25 @@
 // instrument and sample headers, delta-encoded sample data. Every read goes
 // through a Reader that knows how many bytes the file holds, so counts and
 // offsets from the file are checked against that before anything is allocated
-// or read.
+// or read. It also keeps the reason for the last refusal.
 #include "music/xm_loader.h"
 
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "music/audio_output.h"
-#include "music/replay.h"
 
 namespace {
 
 constexpr char SIGNATURE[] = "Extended Module: ";
 constexpr int SIGNATURE_BYTES = sizeof SIGNATURE - 1;
+constexpr int32_t VERSION_OFFSET = 58;
 constexpr int32_t HEADER_SIZE_OFFSET = 60;
+// Versions 1.02 and 1.03 lay the file out otherwise (the instruments before the
+// patterns, a one-byte row count); this reader knows only the later layout.
+constexpr uint16_t FIRST_OLD_VERSION = 0x0102;
+constexpr uint16_t LAST_OLD_VERSION = 0x0103;
 // Header size and eight 16-bit fields; the order table follows.
 constexpr int MODULE_HEADER_BYTES = 4 + 8 * 2;
 constexpr int PATTERN_HEADER_BYTES = 9;
@@ -27,14 +31,51 @@ constexpr uint8_t FILE_NOTE_KEY_OFF = 97;
 constexpr int INSTRUMENT_NAME_AND_TYPE_BYTES = 23;
 // From the sample header size to the fadeout: 4 + 96 + 2 x 48 + 14 + 2.
 constexpr int INSTRUMENT_DETAIL_BYTES = 212;
-constexpr int SAMPLE_HEADER_READ_BYTES = 17;
-constexpr int SAMPLE_HEADER_SKIPPED_BYTES = 23;
+// The fields up to the relative note, and the reserved byte after it.
+constexpr int SAMPLE_HEADER_READ_BYTES = 18;
+constexpr int SAMPLE_HEADER_SKIPPED_BYTES = 22;
+constexpr int SAMPLE_HEADER_BYTES = SAMPLE_HEADER_READ_BYTES + SAMPLE_HEADER_SKIPPED_BYTES;
+// A reserved byte of 0xAD marks 8-bit data packed as 4-bit ADPCM by one
+// tracker, which this reader cannot decode.
+constexpr uint8_t SAMPLE_RESERVED_ADPCM = 0xAD;
 constexpr uint8_t SAMPLE_TYPE_FORWARD = 0x01;
 constexpr uint8_t SAMPLE_TYPE_PINGPONG = 0x02;
 constexpr uint8_t SAMPLE_TYPE_16_BIT = 0x10;
 // The size probe starts here and doubles; hook positions are 32-bit.
 constexpr int64_t FIRST_SIZE_PROBE = 4096;
 constexpr int64_t MAX_FILE_BYTES = INT32_MAX;
+// The tracker's tempo for a new song, used for a header BPM of 0.
+constexpr uint16_t USUAL_BPM = 125;
+// The longest reason: "instrument 128 has 65535 samples; at most 16 are supported".
+constexpr int LOAD_FAILURE_BYTES = 96;
+
+// Why the last load was refused; empty after one that succeeded. Plain text
+// for the tools and the program to print after their own "cannot load NAME: ".
+struct LoadFailure {
+    char reason[LOAD_FAILURE_BYTES];
+};
+LoadFailure lastFailure;
+
+void keepReason(const char* format, va_list arguments) {
+    std::vsnprintf(lastFailure.reason, sizeof lastFailure.reason, format, arguments);
+}
+
+// Keep the reason and give false (or a refused pattern or instrument), so that each refusal
+// is one statement.
+__attribute__((format(printf, 1, 2))) bool refuse(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    keepReason(format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+constexpr char NO_MEMORY[] = "not enough memory to hold it";
+constexpr char UNREADABLE[] = "the file cannot be read";
+
+bool refuseForMemory() {
+    return refuse("%s", NO_MEMORY);
+}
 
 uint16_t readLe16(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
@@ -52,12 +93,27 @@ T atMost(T value, T limit) {
 
 // The open file with its measured size and the loader's position in it. The
 // position never passes the size: seeks beyond the end stop at the end, where
-// every later read is short and refuses the file.
+// every later read is short.
 struct Reader {
     ModuleFile* file;
     int64_t size;
     int64_t position;
+    // Set once the file has ended inside the pattern or instrument list: what
+    // it lacks from there on reads as nothing, so the rest loads empty.
+    bool ended;
 };
+
+// How far one pattern or instrument got: whole, cut by the end of the file
+// (it and everything after it load empty), or refused (the reason is kept).
+enum class PartRead { Whole, Cut, Refused };
+
+__attribute__((format(printf, 1, 2))) PartRead refusePart(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    keepReason(format, arguments);
+    va_end(arguments);
+    return PartRead::Refused;
+}
 
 int64_t remainingBytes(const Reader& reader) {
     return reader.size - reader.position;
@@ -115,8 +171,12 @@ bool readBytes(Reader& reader, void* destination, int64_t count) {
 
 bool readSignature(Reader& reader) {
     char signature[SIGNATURE_BYTES];
-    return seekTo(reader, 0) && readBytes(reader, signature, SIGNATURE_BYTES) &&
-           std::memcmp(signature, SIGNATURE, SIGNATURE_BYTES) == 0;
+    if (!seekTo(reader, 0)) return refuse("%s", UNREADABLE);
+    if (!readBytes(reader, signature, SIGNATURE_BYTES) ||
+        std::memcmp(signature, SIGNATURE, SIGNATURE_BYTES) != 0) {
+        return refuse("not an XM module");
+    }
+    return true;
 }
 
 int32_t countUsedPatterns(const Song& song) {
@@ -142,59 +202,92 @@ void storeHeaderValues(Song* song, const uint8_t* header) {
         static_cast<int16_t>(atMost<uint16_t>(instrumentCount, MAX_INSTRUMENTS));
     song->flags = readLe16(header + 14);
     song->defaultSpeed = static_cast<int16_t>(readLe16(header + 16));
-    // A tick lasts 2.5 s / BPM: 0 would give no tick length, so the value is held
-    // to the range the tempo effect can set.
-    song->defaultBpm = static_cast<int16_t>(bpm < MIN_BPM ? MIN_BPM : atMost<int>(bpm, MAX_BPM));
+    // The tempo plays as stored. A tick lasts 2.5 s / BPM, so 0 would give no
+    // tick length: it plays at the format's usual tempo instead. Values past
+    // the 16-bit signed field are held at its top, where a tick is already
+    // only 3 frames long.
+    song->defaultBpm = static_cast<int16_t>(bpm == 0 ? USUAL_BPM : atMost<int>(bpm, INT16_MAX));
     song->initialGlobalVolume = MAX_VOLUME;
 }
 
 // Reads the module header into the song; gives the file's pattern count.
 bool readModuleHeader(Song* song, Reader& reader, int32_t* filePatternCount) {
-    uint8_t header[MODULE_HEADER_BYTES];
-    if (!seekTo(reader, HEADER_SIZE_OFFSET) || !readBytes(reader, header, sizeof header)) {
-        return false;
+    uint8_t version[2], header[MODULE_HEADER_BYTES];
+    if (!seekTo(reader, VERSION_OFFSET)) return refuse("%s", UNREADABLE);
+    if (!readBytes(reader, version, sizeof version) || !readBytes(reader, header, sizeof header)) {
+        return refuse("the file is cut short in its header");
+    }
+    const uint16_t fileVersion = readLe16(version);
+    if (fileVersion >= FIRST_OLD_VERSION && fileVersion <= LAST_OLD_VERSION) {
+        return refuse("XM version %d.%02x files are not supported", fileVersion >> 8,
+                      fileVersion & 0xFF);
     }
     const uint16_t channelCount = readLe16(header + 8);
     const uint16_t patternCount = readLe16(header + 10);
     // The channel and voice tables hold 32 tracks; a song without tracks has no cells.
-    if (channelCount == 0 || channelCount > MAX_CHANNELS) return false;
+    if (channelCount == 0) return refuse("the module has no channels");
+    if (channelCount > MAX_CHANNELS) {
+        return refuse("the module has %u channels; at most %d are supported", channelCount,
+                      MAX_CHANNELS);
+    }
     // Order entries are bytes, so patterns past 256 could never play.
-    if (patternCount > MAX_PATTERNS) return false;
+    if (patternCount > MAX_PATTERNS) {
+        return refuse("the module has %u patterns; at most %d are supported", patternCount,
+                      MAX_PATTERNS);
+    }
     storeHeaderValues(song, header);
     // Some trackers shorten the header to the orders in use, so a small module
     // may end inside the table; what it lacks stays 0.
     if (!readBytes(reader, song->orderTable,
                    atMost<int64_t>(ORDER_TABLE_SIZE, remainingBytes(reader)))) {
-        return false;
+        return refuse("%s", UNREADABLE);
     }
     *filePatternCount = patternCount;
-    return seekTo(reader, int64_t{HEADER_SIZE_OFFSET} + readLe32(header));
+    // A file that ends where its patterns (or, without patterns, its
+    // instruments) should start holds nothing of the song.
+    const int64_t patternsStart = int64_t{HEADER_SIZE_OFFSET} + readLe32(header);
+    const bool songFollows = patternCount > 0 || song->instrumentCount > 0;
+    if (patternsStart > reader.size || (patternsStart == reader.size && songFollows)) {
+        return refuse("the file is cut short before the pattern data");
+    }
+    return seekTo(reader, patternsStart) || refuse("%s", UNREADABLE);
 }
 
-// Unpacks count cells from packed bytes; gives the bytes used, or -1 when the
-// bytes run out first.
-int64_t unpackCells(const uint8_t* packed, int64_t available, uint8_t* cells, int64_t count) {
-    int64_t used = 0;
+// Packed bytes read ahead, and how far the cells have used them.
+struct PackedBytes {
+    const uint8_t* bytes;
+    int64_t available;
+    int64_t used;
+    bool ranOut;  // a cell wanted a byte past the available ones
+};
+
+// The next packed byte; past the available ones, 0 (a field the file lacks).
+uint8_t nextPackedByte(PackedBytes& packed) {
+    if (packed.used < packed.available) return packed.bytes[packed.used++];
+    packed.ranOut = true;
+    return 0;
+}
+
+// Unpacks count zeroed cells. Where the bytes run out, the cell being read
+// keeps the fields it got and the cells after it stay empty; false then.
+bool unpackCells(PackedBytes& packed, uint8_t* cells, int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
+        if (packed.used == packed.available) return false;
         uint8_t* cell = cells + i * CELL_BYTES;
-        if (used == available) return -1;
-        const uint8_t first = packed[used++];
+        const uint8_t first = nextPackedByte(packed);
         if (first & PACKED_CELL_FLAG) {
             for (int field = 0; field < CELL_BYTES; ++field) {
-                if (!(first & (1 << field))) continue;
-                if (used == available) return -1;
-                cell[field] = packed[used++];
+                if (first & (1 << field)) cell[field] = nextPackedByte(packed);
             }
         } else {
-            if (available - used < CELL_BYTES - 1) return -1;
             cell[0] = first;
-            std::memcpy(cell + 1, packed + used, CELL_BYTES - 1);
-            used += CELL_BYTES - 1;
+            for (int field = 1; field < CELL_BYTES; ++field)
+                cell[field] = nextPackedByte(packed);
         }
         if (cell[0] == FILE_NOTE_KEY_OFF) cell[0] = NOTE_KEY_OFF;
         if (cell[1] > MAX_INSTRUMENTS) cell[1] = 0;
     }
-    return used;
+    return !packed.ranOut;
 }
 
 bool allocateCells(Pattern& pattern, int32_t rowCount, int32_t channelCount) {
@@ -205,26 +298,44 @@ bool allocateCells(Pattern& pattern, int32_t rowCount, int32_t channelCount) {
     return pattern.cells != nullptr;
 }
 
-// The packed bytes are read ahead into scratch (room for the longest packing of
-// a full pattern) and the position is then set just past the cells used: the
-// cell count alone decides where the pattern ends.
-bool readPattern(Pattern& pattern, int32_t channelCount, Reader& reader, uint8_t* scratch) {
+// The header's own length says where the cells start: longer headers are
+// skipped over, shorter ones cannot hold the fields. The packed bytes are read
+// ahead into scratch (room for the longest packing of a full pattern) and the
+// position is then set just past the cells used: the cell count alone decides
+// where the pattern ends. A file that ends in the pattern leaves the rest of it
+// empty; one that ends in its header leaves it as a pattern the file lacks.
+PartRead readPattern(Pattern& pattern, int32_t index, int32_t channelCount, Reader& reader,
+                     uint8_t* scratch) {
     uint8_t header[PATTERN_HEADER_BYTES];
-    if (!readBytes(reader, header, sizeof header)) return false;
+    if (!readBytes(reader, header, sizeof header)) {
+        if (!allocateCells(pattern, EMPTY_PATTERN_ROWS, channelCount)) {
+            return refusePart("%s", NO_MEMORY);
+        }
+        return PartRead::Cut;
+    }
+    const uint32_t headerLength = readLe32(header);
     const uint16_t rowCount = readLe16(header + 5);
     const uint16_t packedSize = readLe16(header + 7);
-    if (rowCount > MAX_PATTERN_ROWS) return false;
-    const int64_t cellCount = int64_t{rowCount} * channelCount;
-    // Every cell takes at least one byte, so a shorter rest is a cut file.
-    if (packedSize != 0 && remainingBytes(reader) < cellCount) return false;
-    if (!allocateCells(pattern, rowCount, channelCount)) return false;
-    if (packedSize == 0) return true;
+    if (headerLength < PATTERN_HEADER_BYTES) {
+        return refusePart("pattern %d has a header of %u bytes; it needs %d", index, headerLength,
+                          PATTERN_HEADER_BYTES);
+    }
+    if (rowCount > MAX_PATTERN_ROWS) {
+        return refusePart("pattern %d has %u rows; at most %d are supported", index, rowCount,
+                          MAX_PATTERN_ROWS);
+    }
+    if (!allocateCells(pattern, rowCount, channelCount)) return refusePart("%s", NO_MEMORY);
+    if (!skipBytes(reader, headerLength - int64_t{PATTERN_HEADER_BYTES})) return PartRead::Cut;
+    if (packedSize == 0) return PartRead::Whole;
 
-    const int64_t start = reader.position;
-    const int64_t available = atMost(remainingBytes(reader), cellCount * MAX_PACKED_CELL_BYTES);
-    if (!readBytes(reader, scratch, available)) return false;
-    const int64_t used = unpackCells(scratch, available, pattern.cells, cellCount);
-    return used >= 0 && seekTo(reader, start + used);
+    const int64_t cellsStart = reader.position;
+    const int64_t cellCount = int64_t{rowCount} * channelCount;
+    PackedBytes packed{scratch, atMost(remainingBytes(reader), cellCount * MAX_PACKED_CELL_BYTES),
+                       0, false};
+    if (!readBytes(reader, scratch, packed.available)) return refusePart("%s", UNREADABLE);
+    const bool whole = unpackCells(packed, pattern.cells, cellCount);
+    if (!seekTo(reader, cellsStart + packed.used)) return refusePart("%s", UNREADABLE);
+    return whole ? PartRead::Whole : PartRead::Cut;
 }
 
 bool readPatterns(Song* song, Reader& reader, int32_t filePatternCount) {
@@ -233,24 +344,30 @@ bool readPatterns(Song* song, Reader& reader, int32_t filePatternCount) {
         filePatternCount > song->usedPatternCount ? filePatternCount : song->usedPatternCount;
     if (song->patternCount == 0) return true;
     song->patterns = static_cast<Pattern*>(std::calloc(song->patternCount, sizeof(Pattern)));
-    if (!song->patterns) return false;
+    if (!song->patterns) return refuseForMemory();
 
     const int32_t channelCount = song->channelCount;
-    bool ok = true;
+    int32_t p = 0;
     if (filePatternCount > 0) {
         auto* scratch = static_cast<uint8_t*>(
             std::malloc(size_t{MAX_PATTERN_ROWS} * channelCount * MAX_PACKED_CELL_BYTES));
-        ok = scratch != nullptr;
-        for (int32_t p = 0; ok && p < filePatternCount; ++p) {
-            ok = readPattern(song->patterns[p], channelCount, reader, scratch);
+        if (!scratch) return refuseForMemory();
+        PartRead result = PartRead::Whole;
+        for (; result == PartRead::Whole && p < filePatternCount; ++p) {
+            result = readPattern(song->patterns[p], p, channelCount, reader, scratch);
         }
         std::free(scratch);
+        if (result == PartRead::Refused) return false;
+        reader.ended = result == PartRead::Cut;
     }
-    // Patterns the order table names but the file lacks play as empty rows.
-    for (int32_t p = filePatternCount; ok && p < song->usedPatternCount; ++p) {
-        ok = allocateCells(song->patterns[p], EMPTY_PATTERN_ROWS, channelCount);
+    // Patterns the file lacks, because it ended early or because the order
+    // table names more than it holds, play as empty rows.
+    for (; p < song->patternCount; ++p) {
+        if (!allocateCells(song->patterns[p], EMPTY_PATTERN_ROWS, channelCount)) {
+            return refuseForMemory();
+        }
     }
-    return ok;
+    return true;
 }
 
 // Point counts past the 12 stored points are cut. A sustain or loop end that
@@ -305,9 +422,10 @@ void parseInstrumentDetails(const uint8_t* details, Instrument& instrument) {
                      instrument.panningLoopEnd, instrument.panningType);
 }
 
+// The caller has made sure that the whole header is in the file.
 bool readSampleHeader(Reader& reader, Sample& sample) {
     uint8_t header[SAMPLE_HEADER_READ_BYTES];
-    if (!readBytes(reader, header, sizeof header)) return false;
+    if (!readBytes(reader, header, sizeof header)) return refuse("%s", UNREADABLE);
     sample.length = readLe32(header);
     sample.loopStart = readLe32(header + 4);
     sample.loopLength = readLe32(header + 8);
@@ -316,6 +434,11 @@ bool readSampleHeader(Reader& reader, Sample& sample) {
     const uint8_t type = header[14];
     sample.panning = header[15];
     sample.relativeNote = static_cast<int8_t>(header[16]);
+    // Its data is shorter than the header says, so nothing after it would be
+    // found where the header puts it.
+    if (header[17] == SAMPLE_RESERVED_ADPCM && !(type & SAMPLE_TYPE_16_BIT)) {
+        return refuse("compressed samples are not supported");
+    }
 
     sample.loopType = LOOP_NONE;
     if (type & SAMPLE_TYPE_FORWARD) sample.loopType = LOOP_FORWARD;
@@ -335,7 +458,7 @@ bool readSampleHeader(Reader& reader, Sample& sample) {
         sample.loopLength = sample.length;
         sample.loopType = LOOP_NONE;
     }
-    return skipBytes(reader, SAMPLE_HEADER_SKIPPED_BYTES);
+    return skipBytes(reader, SAMPLE_HEADER_SKIPPED_BYTES) || refuse("%s", UNREADABLE);
 }
 
 // The guard value sits at the loop end, so the loop must lie inside the sample:
@@ -402,13 +525,13 @@ bool readSampleData(const Song* song, Reader& reader, int32_t instrumentIndex, i
     const int64_t byteCount = int64_t{sample.length} * bytesPerValue;
     sample.data = static_cast<int16_t*>(
         std::calloc(size_t{sample.length} + SAMPLE_GUARD_VALUES, sizeof(int16_t)));
-    if (!sample.data) return false;
+    if (!sample.data) return refuseForMemory();
     if (song->sampleHook) {
         song->sampleHook(sample.data, static_cast<int32_t>(byteCount), sample.bits, instrumentIndex,
                          sampleIndex);
-        if (!skipBytes(reader, byteCount)) return false;
+        if (!skipBytes(reader, byteCount)) return refuse("%s", UNREADABLE);
     } else if (!readBytes(reader, sample.data, byteCount)) {
-        return false;
+        return refuse("%s", UNREADABLE);
     }
     if (sample.bits == 8) {
         widenEightBitValues(sample.data, sample.length);
@@ -426,9 +549,8 @@ bool readSamples(const Song* song, Reader& reader, int32_t instrumentIndex,
                  Instrument& instrument) {
     for (int s = 0; s < instrument.sampleCount; ++s) {
         instrument.samples[s] = static_cast<Sample*>(std::calloc(1, sizeof(Sample)));
-        if (!instrument.samples[s] || !readSampleHeader(reader, *instrument.samples[s])) {
-            return false;
-        }
+        if (!instrument.samples[s]) return refuseForMemory();
+        if (!readSampleHeader(reader, *instrument.samples[s])) return false;
     }
     for (int s = 0; s < instrument.sampleCount; ++s) {
         if (!readSampleData(song, reader, instrumentIndex, s, *instrument.samples[s])) {
@@ -438,41 +560,41 @@ bool readSamples(const Song* song, Reader& reader, int32_t instrumentIndex,
     return true;
 }
 
-bool readInstrument(const Song* song, Reader& reader, int32_t index) {
+// An instrument whose headers (its own and its samples') the file cuts short
+// is left to the caller to empty: its samples would have no data anyway.
+PartRead readInstrument(const Song* song, Reader& reader, int32_t index) {
     Instrument& instrument = song->instruments[index];
     // The size checks rely on the loader's own count of the position; hooks
     // that report another one cannot be trusted with them.
     const int64_t start = reader.position;
-    if (tellModuleFile(reader.file) != start) return false;
+    if (tellModuleFile(reader.file) != start) return refusePart("%s", UNREADABLE);
     uint8_t headerSize[4], sampleCount[2];
     if (!readBytes(reader, headerSize, sizeof headerSize) ||
         !skipBytes(reader, INSTRUMENT_NAME_AND_TYPE_BYTES) ||
         !readBytes(reader, sampleCount, sizeof sampleCount)) {
-        return false;
+        return PartRead::Cut;
     }
     const uint16_t count = readLe16(sampleCount);
-    if (count > MAX_INSTRUMENT_SAMPLES) return false;
+    if (count > MAX_INSTRUMENT_SAMPLES) {
+        return refusePart("instrument %d has %u samples; at most %d are supported", index + 1,
+                          count, MAX_INSTRUMENT_SAMPLES);
+    }
     instrument.sampleCount = count;
     for (int s = count; s < MAX_INSTRUMENT_SAMPLES; ++s)
         instrument.samples[s] = &emptySample;
     const int64_t sampleHeadersStart = start + readLe32(headerSize);
-    if (count == 0) return seekTo(reader, sampleHeadersStart);
+    if (count == 0) {
+        return seekTo(reader, sampleHeadersStart) ? PartRead::Whole : refusePart("%s", UNREADABLE);
+    }
 
     uint8_t details[INSTRUMENT_DETAIL_BYTES];
-    if (!readBytes(reader, details, sizeof details)) return false;
+    if (!readBytes(reader, details, sizeof details)) return PartRead::Cut;
     parseInstrumentDetails(details, instrument);
-    return seekTo(reader, sampleHeadersStart) && readSamples(song, reader, index, instrument);
-}
-
-bool readInstruments(Song* song, Reader& reader) {
-    if (song->instrumentCount == 0) return true;
-    song->instruments =
-        static_cast<Instrument*>(std::calloc(song->instrumentCount, sizeof(Instrument)));
-    if (!song->instruments) return false;
-    for (int32_t i = 0; i < song->instrumentCount; ++i) {
-        if (!readInstrument(song, reader, i)) return false;
+    if (sampleHeadersStart + int64_t{count} * SAMPLE_HEADER_BYTES > reader.size) {
+        return PartRead::Cut;
     }
-    return true;
+    if (!seekTo(reader, sampleHeadersStart)) return refusePart("%s", UNREADABLE);
+    return readSamples(song, reader, index, instrument) ? PartRead::Whole : PartRead::Refused;
 }
 
 void releaseInstrument(Instrument& instrument) {
@@ -484,6 +606,32 @@ void releaseInstrument(Instrument& instrument) {
         std::free(sample);
     }
 }
+
+// As if the file had given the instrument no samples.
+void makeInstrumentEmpty(Instrument& instrument) {
+    releaseInstrument(instrument);
+    instrument = Instrument{};
+    for (Sample*& slot : instrument.samples)
+        slot = &emptySample;
+}
+
+bool readInstruments(Song* song, Reader& reader) {
+    if (song->instrumentCount == 0) return true;
+    song->instruments =
+        static_cast<Instrument*>(std::calloc(song->instrumentCount, sizeof(Instrument)));
+    if (!song->instruments) return refuseForMemory();
+    for (int32_t i = 0; i < song->instrumentCount; ++i) {
+        const PartRead result = reader.ended ? PartRead::Cut : readInstrument(song, reader, i);
+        if (result == PartRead::Refused) return false;
+        if (result == PartRead::Cut) {
+            makeInstrumentEmpty(song->instruments[i]);
+            reader.ended = true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void releaseSong(Song* song) {
     if (song->instruments) {
@@ -499,31 +647,31 @@ void releaseSong(Song* song) {
     std::free(song);
 }
 
-}  // namespace
-
 bool readModule(Song* song, ModuleFile* file) {
-    if (!song || !file) return false;
-    Reader reader{file, measureFileSize(file), 0};
+    lastFailure.reason[0] = '\0';
+    if (!song || !file) return refuse("%s", UNREADABLE);
+    Reader reader{file, measureFileSize(file), 0, false};
     int32_t filePatternCount = 0;
     if (!readSignature(reader)) return false;
-    song->tickHandler = tickSong;
     return readModuleHeader(song, reader, &filePatternCount) &&
            readPatterns(song, reader, filePatternCount) && readInstruments(song, reader);
 }
 
-Song* loadSong(const char* fileName, SampleHook sampleHook) {
+Song* readSongFile(const char* fileName, SampleHook sampleHook) {
     auto* song = static_cast<Song*>(std::calloc(1, sizeof(Song)));
-    if (!song) return nullptr;
+    if (!song) {
+        refuseForMemory();
+        return nullptr;
+    }
     ModuleFile* file = openModuleFile(fileName);
     if (!file) {
+        refuse("the file cannot be opened");
         std::free(song);
         return nullptr;
     }
     song->sampleHook = sampleHook;
     const bool loaded = readModule(song, file);
     closeModuleFile(file);
-    // A refused song never played, so it is released without stopping playback
-    // (freeSong would also stop whatever song is playing).
     if (!loaded) {
         releaseSong(song);
         return nullptr;
@@ -531,12 +679,6 @@ Song* loadSong(const char* fileName, SampleHook sampleHook) {
     return song;
 }
 
-bool freeSong(Song* song) {
-    if (!song) return false;
-    // Whatever song is playing stops, so no block is being rendered from
-    // this one when it goes.
-    waitForRefill();
-    stopSong(song);
-    releaseSong(song);
-    return true;
+const char* loadFailure() {
+    return lastFailure.reason;
 }

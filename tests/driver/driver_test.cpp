@@ -150,7 +150,7 @@ TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
     };
     const Case cases[] = {
         {false, {}, "cannot load floop.xm: the file is missing"},
-        {true, {'n', 'o', 't', ' ', 'x', 'm'}, "cannot load floop.xm: not a valid XM module"},
+        {true, {'n', 'o', 't', ' ', 'x', 'm'}, "cannot load floop.xm: not an XM module"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove("floop.xm");
@@ -160,6 +160,57 @@ TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
         EXPECT_EQ(runIntro(platform()), 1);
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    }
+}
+
+// The installed copy stands in only for a working folder without floop.xm; a
+// broken file in the working folder is reported, not skipped.
+TEST_F(Driver, ModuleFromWorkingFolderElseInstalledCopy) {
+    const std::vector<uint8_t> valid = writeXm(XmModule{});
+    const std::vector<uint8_t> broken = {'n', 'o', 't', ' ', 'x', 'm'};
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* here;       // null: none in the working folder
+        const std::vector<uint8_t>* installed;  // null: no installed copy
+        int status;
+        const char* message;  // {installed} stands for the installed copy's path
+    };
+    const Case cases[] = {
+        {"working folder first", &valid, &broken, 0, ""},
+        {"installed copy when none here", nullptr, &valid, 0, ""},
+        {"a broken file here is not skipped", &broken, &valid, 1,
+         "intro: cannot load floop.xm: not an XM module\n"},
+        {"a broken installed copy is named", nullptr, &broken, 1,
+         "intro: cannot load {installed}: not an XM module\n"},
+        {"both missing", nullptr, nullptr, 1,
+         "intro: cannot load floop.xm: the file is missing (looked in the working folder and at "
+         "{installed})\n"},
+    };
+    const std::string installed = (directory / "share" / "floop.xm").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("share");
+        std::filesystem::remove("floop.xm");
+        if (c.here != nullptr) writeModule(*c.here);
+        if (c.installed != nullptr) {
+            std::filesystem::create_directory("share");
+            std::ofstream(installed, std::ios::binary)
+                .write(reinterpret_cast<const char*>(c.installed->data()),
+                       std::streamsize(c.installed->size()));
+        }
+        resetMemoryVideo();
+        resetVirtualWave();
+        IntroPlatform withInstalled = platform();
+        withInstalled.installedModuleFile = installed.c_str();
+        withInstalled.drivenPlayback = true;
+        testing::internal::CaptureStderr();
+        const int status = startIntro(withInstalled);
+        if (status == 0) finishIntro(nullptr);
+        std::string expected = c.message;
+        const size_t at = expected.find("{installed}");
+        if (at != std::string::npos) expected.replace(at, 11, installed);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     }
 }
 

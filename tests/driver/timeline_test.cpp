@@ -42,11 +42,12 @@ TEST_F(Timeline, FadeLevelsAtThePhaseEnds) {
         int32_t level;
     };
     const Case cases[] = {
-        {0.0f, 0},        {2.5f, 127},      {10.0f, NO_FADE}, {15.5f, 230}, {19.99f, 1},
-        {20.0f, 0},       {50.0f, NO_FADE}, {79.9f, 6},       {80.0f, 0},   {85.0f, 127},
-        {90.0f, 255},     {90.1f, NO_FADE}, {99.0f, NO_FADE},
+        {0.0f, 0},    {2.5f, 127},      {10.0f, NO_FADE}, {15.5f, 230}, {19.99f, 1},
+        {20.0f, 0},   {50.0f, NO_FADE}, {79.9f, 6},       {80.0f, 0},   {85.0f, 127},
+        {90.0f, 255}, {90.1f, NO_FADE}, {99.0f, NO_FADE},
     };
-    for (const Case& c : cases) EXPECT_EQ(phaseFadeLevel(c.clock), c.level) << "clock " << c.clock;
+    for (const Case& c : cases)
+        EXPECT_EQ(phaseFadeLevel(c.clock), c.level) << "clock " << c.clock;
 }
 
 TEST_F(Timeline, TitleFrameAtClockZeroIsBlack) {

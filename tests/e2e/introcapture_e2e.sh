@@ -46,6 +46,20 @@ header="YUV4MPEG2 W512 H384 F25:1 Ip A1:1 C444"
 [ "$(stat -c %s "$WORK/out.y4m")" = $((${#header} + 1 + 2 * (6 + 3 * 512 * 384))) ] ||
     fail "y4m size $(stat -c %s "$WORK/out.y4m")"
 
+# The WAV on standard output beside PNG frames: the same sound as the file.
+capture --from 60 --to 60.2 --png "$WORK/c" --wav - 2>"$WORK/err" | cat >"$WORK/piped.wav" ||
+    fail "--wav - failed: $(cat "$WORK/err")"
+cmp -s <(tail -c +45 "$WORK/piped.wav") <(tail -c +45 "$WORK/a.wav") ||
+    fail "the piped WAV's samples differ from the file's"
+# Only one output may take standard output.
+for other in "--y4m -" "--hashes -"; do
+    # shellcheck disable=SC2086
+    status=0; capture --to 1 $other --wav - 2>"$WORK/err" >/dev/null || status=$?
+    [ "$status" = 2 ] && grep -q 'only one output can be -' "$WORK/err" ||
+        fail "$other with --wav -: status $status, $(cat "$WORK/err")"
+done
+[ "$("$CAPTURE" --version)" = "introcapture 1.0.0" ] || fail "--version: $("$CAPTURE" --version)"
+
 # Failures: usage errors exit 2, outputs that cannot be written and a bad module exit 1.
 status=0; capture --png "$WORK/x" --y4m - 2>"$WORK/err" >/dev/null || status=$?
 [ "$status" = 2 ] && grep -q 'exactly one of --png and --y4m' "$WORK/err" || fail "both outputs: $status"
@@ -54,5 +68,5 @@ status=0; capture --fps 0 --png "$WORK/x" 2>"$WORK/err" || status=$?
 status=0; capture --to 1 --y4m /nonexistent/dir/out.y4m 2>"$WORK/err" || status=$?
 [ "$status" = 1 ] && grep -q 'cannot write /nonexistent/dir/out.y4m' "$WORK/err" || fail "unwritable: $status"
 status=0; "$CAPTURE" --module "$WORK/a.wav" --to 1 --png "$WORK/x" 2>"$WORK/err" || status=$?
-[ "$status" = 1 ] && grep -q 'not a valid XM module' "$WORK/err" || fail "bad module: $status $(cat "$WORK/err")"
+[ "$status" = 1 ] && grep -q 'cannot load .*a.wav: not an XM module' "$WORK/err" || fail "bad module: $status $(cat "$WORK/err")"
 echo "introcapture: ok"

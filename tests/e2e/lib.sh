@@ -55,11 +55,12 @@ try_start_x() {
     return 1
 }
 
-# Starts intro in directory $1 (where floop.xm would be) with the dummy audio driver.
+# Starts intro (or the program $2, such as an installed copy) in directory $1
+# (where floop.xm would be) with the dummy audio driver.
 start_intro() {
-    local dir=$1
+    local dir=$1 program=${2:-$BUILD_DIR/intro}
     (cd "$dir" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
-        exec "$BUILD_DIR/intro" >"$WORK/stdout" 2>"$WORK/stderr") &
+        exec "$program" >"$WORK/stdout" 2>"$WORK/stderr") &
     INTRO_PID=$!
 }
 

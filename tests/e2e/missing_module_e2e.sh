@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Without floop.xm in its folder intro shows its loading frame, then exits 1
-# with one line naming the file and the cause.
+# Without floop.xm in its folder (and no installed copy beside its own
+# folder) intro shows its loading frame, then exits 1 with one line naming the
+# file, the cause and both places it looked.
 source "$(dirname "$0")/lib.sh"
 
 start_x 1024x768
@@ -8,6 +9,8 @@ mkdir -p "$WORK/empty"
 start_intro "$WORK/empty"
 wait_intro_exit
 [ "$INTRO_STATUS" = 1 ] || fail "exit status $INTRO_STATUS, expected 1"
-grep -qx 'intro: cannot load floop.xm: the file is missing' "$WORK/stderr" ||
-    fail "stderr: $(cat "$WORK/stderr")"
+installed="$(dirname "$(realpath "$BUILD_DIR")")/share/tarvex2001/floop.xm"
+[ -e "$installed" ] && fail "test needs no $installed"
+expected="intro: cannot load floop.xm: the file is missing (looked in the working folder and at $installed)"
+[ "$(cat "$WORK/stderr")" = "$expected" ] || fail "stderr: $(cat "$WORK/stderr")"
 echo "missing module: ok"

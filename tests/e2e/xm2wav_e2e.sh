@@ -37,12 +37,37 @@ check_wav() {
 # (735 frames a tick) from its own first tick.
 "$XM2WAV" rowmap.xm pass.wav --rows rows.csv >out.txt 2>err.txt ||
     fail "xm2wav failed: $(cat err.txt)"
+[ -s out.txt ] && fail "standard output carries more than data: $(cat out.txt)"
+# No progress bar off a terminal: the summary is the only line on stderr.
+[ "$(cat err.txt)" = "pass.wav: 0.420 s, 18522 frames at 44100 Hz" ] ||
+    fail "stderr: $(cat err.txt)"
 check_wav pass.wav 18522 44100
 printf 'frame,order,row\n0,0,0\n5292,0,1\n9702,0,2\n14112,0,3\n' >expected.csv
 diff -u expected.csv rows.csv >&2 || fail "row map of one pass"
 peak=$(sox pass.wav -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the render is silent (peak $peak)"
-[ -s err.txt ] && fail "stderr is not a terminal, yet xm2wav wrote: $(cat err.txt)"
+
+# "-" streams the WAV to standard output: the header says "unknown" for the
+# sizes and sox and ffmpeg take every sample up to the end, the same samples as
+# in the file. sox reads it without a warning; ffmpeg calls the short last
+# packet of any stream that ends before its stated size corrupt, but keeps it.
+"$XM2WAV" rowmap.xm - 2>err.txt | sox -t wav - -t raw piped.raw 2>sox.txt ||
+    fail "sox cannot read the piped WAV: $(cat err.txt sox.txt)"
+[ -s sox.txt ] && fail "sox: $(cat sox.txt)"
+sox pass.wav -t raw file.raw
+cmp piped.raw file.raw || fail "sox reads other samples from the pipe than from the file"
+"$XM2WAV" rowmap.xm - 2>/dev/null |
+    ffmpeg -nostdin -v warning -f wav -i - -f s16le - 2>ffmpeg.txt | cmp - file.raw ||
+    fail "ffmpeg reads other samples from the pipe: $(cat ffmpeg.txt)"
+"$XM2WAV" rowmap.xm - 2>/dev/null | cat >piped.wav
+[ "$(field piped.wav 4 4),$(field piped.wav 40 4)" = "$((36 + 0x7ffff000)),$((0x7ffff000))" ] ||
+    fail "piped header sizes $(field piped.wav 4 4),$(field piped.wav 40 4)"
+[ "$(stat -c %s piped.wav)" = $((44 + 4 * 18522)) ] || fail "piped size $(stat -c %s piped.wav)"
+"$XM2WAV" rowmap.xm - 2>/dev/null | sox -t wav - -n stat 2>stat.txt || fail "sox stat: $(cat stat.txt)"
+grep -q "^Samples read: *$((2 * 18522))\$" stat.txt || fail "sox stat: $(cat stat.txt)"
+# Standard output redirected to a file can be rewound: a complete header.
+"$XM2WAV" rowmap.xm - >redirected.wav 2>/dev/null
+check_wav redirected.wav 18522 44100
 
 # A fixed length loops the song; at 22050 Hz a tick lasts 441, then 367 frames.
 "$XM2WAV" --rate=22050 rowmap.xm one.wav --seconds 1 --rows rows22.csv >/dev/null 2>err.txt ||
@@ -64,7 +89,7 @@ expect_failure 1 "missing.xm: No such file" missing.xm out.wav
 mkdir folder.xm
 expect_failure 1 "cannot read folder.xm" folder.xm out.wav
 echo "not a module" >text.xm
-expect_failure 1 "text.xm is not a valid XM module" text.xm out.wav
+expect_failure 1 "cannot load text.xm: not an XM module" text.xm out.wav
 expect_failure 1 "cannot write $WORK/no/such/dir/out.wav" rowmap.xm "$WORK/no/such/dir/out.wav"
 expect_failure 1 "cannot write $WORK/no/rows.csv" rowmap.xm out.wav --rows "$WORK/no/rows.csv"
 expect_failure 2 "unknown option --loud" rowmap.xm out.wav --loud
@@ -73,4 +98,5 @@ expect_failure 2 "--rate needs a whole number" rowmap.xm out.wav --rate 44100.5
 expect_failure 2 "expected an input module" rowmap.xm
 [ -e out.wav ] && fail "a failed run left out.wav behind"
 "$XM2WAV" --help | grep -q '^usage: xm2wav IN.xm OUT.wav' || fail "--help shows no usage"
+[ "$("$XM2WAV" --version)" = "xm2wav 1.0.0" ] || fail "--version: $("$XM2WAV" --version)"
 echo "xm2wav: ok"

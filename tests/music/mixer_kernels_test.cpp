@@ -8,6 +8,7 @@
 // deliberate change of the sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -185,7 +186,7 @@ TEST(MixerGolden, RandomVoicesLoopsStepsAndRampsAcrossCalls) {
     for (const MixKernel kernel : runnableKernels()) {
         selectMixKernel(kernel);
         const uint64_t hash = randomVoicesHash();
-        EXPECT_EQ(hash, 0xfed97706233dd7b6ull)
+        EXPECT_EQ(hash, 0xd67faf5f184a3411ull)
             << "kernel " << static_cast<int>(kernel) << std::hex << ": now 0x" << hash;
     }
 }
@@ -315,7 +316,7 @@ TEST_F(SongGolden, ExampleModulesMixAsBefore) {
         uint64_t hash;
     };
     const Case cases[] = {
-        {"many channels", example_modules::manyChannelModule(), 20 * 44100, 0x2d108b4fda5e0019ull},
+        {"many channels", example_modules::manyChannelModule(), 20 * 44100, 0x326072769b1edd89ull},
         {"row map", example_modules::rowMapModule(), 18522, 0x4be75fb012191931ull},
     };
     const KernelGuard guard;
@@ -325,6 +326,73 @@ TEST_F(SongGolden, ExampleModulesMixAsBefore) {
             const uint64_t hash = renderHash(c.module, c.frames);
             EXPECT_EQ(hash, c.hash) << c.name << ", kernel " << static_cast<int>(kernel) << std::hex
                                     << ": now 0x" << hash;
+        }
+    }
+}
+
+// Renders of one song agree sample for sample however the frames are cut into
+// calls: a ramp cut by the end of a call goes on exactly where it stopped.
+TEST_F(SongGolden, RenderDoesNotDependOnHowTheCallsCutTheFrames) {
+    const XmModule module = example_modules::manyChannelModule();
+    constexpr int32_t FRAMES = 5 * 44100;
+    auto render = [&](const std::vector<int32_t>& chunks) {
+        clearVoices();
+        std::vector<float> mix(2 * static_cast<size_t>(FRAMES));
+        if (load(module) == nullptr) return mix;
+        for (int32_t done = 0, k = 0; done < FRAMES; ++k) {
+            const int32_t n = std::min(chunks[k % chunks.size()], FRAMES - done);
+            mixSongFrames(song(), mix.data() + 2 * static_cast<size_t>(done), n, nullptr);
+            done += n;
+        }
+        return mix;
+    };
+    const std::vector<float> blocks = render({blockFramesForRate(44100)});
+    const std::vector<float> ragged = render({1, 37, 500, 3, 129, 2000, 64});
+    ASSERT_EQ(blocks.size(), ragged.size());
+    for (size_t i = 0; i < blocks.size(); ++i)
+        ASSERT_EQ(blocks[i], ragged[i]) << "value " << i;
+}
+
+// A short loop at a high pitch, silenced by a key-off on an instrument
+// without a volume envelope, or by a volume column of 0: the voice's ramp
+// reaches silence within RAMP_LENGTH frames of the row and stays there.
+TEST_F(SongGolden, ShortHighLoopFallsSilentAfterItsRamp) {
+    XmSample sample;
+    sample.values = {100, -100, 60, -60};
+    sample.loop = 1;
+    sample.loopLength = 4;
+    XmInstrument instrument;
+    instrument.samples = {sample};
+    const XmCell silencers[] = {{XM_NOTE_KEY_OFF, 0, 0, 0, 0}, {0, 0, 0x10, 0, 0}};
+    constexpr int32_t ROW_FRAMES = 6 * 882;
+    constexpr int32_t FRAMES = 3 * 44100;
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        for (const XmCell& silencer : silencers) {
+            SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << ", note "
+                                            << int(silencer.note));
+            XmPattern pattern = XmPattern::filled(64, 1);
+            pattern.cell(0, 0) = {96, 1, 0, 0, 0};  // about 2.9 samples a frame
+            pattern.cell(1, 0) = silencer;
+            XmModule module = testModule(1, {pattern});
+            module.instruments = {instrument};
+            clearVoices();
+            ASSERT_NE(load(module), nullptr);
+            std::vector<float> mix(2 * static_cast<size_t>(FRAMES));
+            std::vector<int16_t> out(2 * static_cast<size_t>(FRAMES));
+            const int32_t blockFrames = blockFramesForRate(44100);
+            for (int32_t done = 0; done < FRAMES; done += blockFrames) {
+                const int32_t n = std::min(blockFrames, FRAMES - done);
+                const size_t at = 2 * static_cast<size_t>(done);
+                renderSongFrames(song(), mix.data() + at, out.data() + at, n, nullptr);
+            }
+            const auto silentFrom = out.begin() + 2 * (ROW_FRAMES + outputTiming.RAMP_LENGTH);
+            EXPECT_TRUE(std::any_of(out.begin(), out.begin() + 2 * ROW_FRAMES,
+                                    [](int16_t value) { return value != 0; }));
+            const auto sounding =
+                std::find_if(silentFrom, out.end(), [](int16_t value) { return value != 0; });
+            EXPECT_EQ(sounding, out.end()) << "still sounding at value " << sounding - out.begin();
         }
     }
 }

@@ -370,11 +370,11 @@ TEST_F(Mixer, RampCutByTheCallResumesOrRestartsFromTheVolumeReached) {
     EXPECT_EQ(voice.rampFramesLeft, 78);
     EXPECT_EQ(voice.currentLeft, 100);  // 50 / 128 x 255 = 99.6
 
-    // Same targets: the remaining 78 frames with the same step, from 100 / 255.
+    // Same targets: the remaining 78 frames with the same step, from exactly
+    // where the first 50 left the gain (not from the rounded 100 / 255).
     const std::vector<float> out = mix(100);
-    const double start = 100 * static_cast<double>(0.003921569f);
     for (int i = 0; i < 78; ++i) {
-        EXPECT_EQ(out[2 * i], static_cast<float>(1000 * (start + i / 128.0))) << "frame " << i;
+        EXPECT_EQ(out[2 * i], static_cast<float>(1000 * ((50 + i) / 128.0))) << "frame " << i;
     }
     EXPECT_EQ(out[2 * 78], static_cast<float>(1000.0 * UNIT_GAIN));
     EXPECT_EQ(voice.rampFramesLeft, 0);
@@ -405,6 +405,54 @@ TEST_F(Mixer, RampCutByALoopBoundaryGoesOnAfterTheWrap) {
     EXPECT_NEAR(out[2 * 127], 1000.0f * 127 / 128, 2.0f);
     EXPECT_EQ(out[2 * 128], static_cast<float>(1000.0 * UNIT_GAIN));
     EXPECT_EQ(voice.rampFramesLeft, 0);
+}
+
+// A short loop at a high pitch ends a stretch at (nearly) every frame. The
+// ramp must still glide as it does in one piece and land on its targets after
+// RAMP_LENGTH frames, then stay there: a ramp restarted from rounded volumes
+// could stall short of them for good.
+TEST_F(Mixer, RampReachesItsTargetsHoweverTheFramesAreCut) {
+    struct Case {
+        uint8_t from, to;
+        double step;  // samples per frame over a loop of 2
+    };
+    const Case cases[] = {{40, 0, 2.5}, {1, 0, 1.5},   {255, 0, 3.25},
+                          {63, 0, 2.9}, {0, 200, 2.5}, {77, 90, 1.75}};
+    // Every value is the same, so the output shows the gains alone.
+    SampleBuilder shortLoop(std::vector<int16_t>(2, 1000), LOOP_FORWARD, 0, 2);
+    SampleBuilder longLoop(std::vector<int16_t>(1000, 1000), LOOP_FORWARD, 0, 1000);
+    const int32_t rampLength = outputTiming.RAMP_LENGTH;
+    const KernelGuard guard;
+    for (const MixKernel kernel : runnableKernels()) {
+        selectMixKernel(kernel);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << ", "
+                                            << int(c.from) << " to " << int(c.to));
+            clearVoices();
+            Voice& whole = play(longLoop.sample, 0, 0, steps(1.0), c.from, c.to);
+            whole.leftVolume = c.to;
+            whole.rightVolume = c.from;
+            const std::vector<float> expected = mix(rampLength);
+            clearVoices();
+            Voice& voice = play(shortLoop.sample, 0, 0, steps(c.step), c.from, c.to);
+            voice.leftVolume = c.to;
+            voice.rightVolume = c.from;
+            const std::vector<float> ramp = mix(rampLength);
+            for (int32_t i = 0; i < 2 * rampLength; ++i)
+                ASSERT_EQ(ramp[i], expected[i]) << "value " << i;
+            EXPECT_EQ(voice.rampFramesLeft, 0);
+            EXPECT_EQ(voice.currentLeft, c.to);
+            EXPECT_EQ(voice.currentRight, c.from);
+            // Steady from there on, at the single-precision gains of the targets.
+            const float left = static_cast<float>(1000.0 * (c.to * 0.003921569f));
+            const float right = static_cast<float>(1000.0 * (c.from * 0.003921569f));
+            const std::vector<float> after = mix(1000);
+            for (size_t i = 0; i < after.size(); i += 2) {
+                ASSERT_EQ(after[i], left) << "value " << i;
+                ASSERT_EQ(after[i + 1], right) << "value " << i;
+            }
+        }
+    }
 }
 
 TEST_F(Mixer, RampLengthFollowsTheOutputRate) {

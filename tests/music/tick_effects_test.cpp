@@ -1,3 +1,4 @@
+#include "music/modulation.h"
 #include "music/tick_effects.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "music/memory_file_hooks.h"
+#include "music/mixer.h"
+#include "music/song_render.h"
+#include "music/voice_update.h"
 #include "support/xm_writer.h"
 
 namespace {
@@ -25,6 +28,7 @@ protected:
         installMemoryFileHooks();
     }
     void TearDown() override {
+        clearVoices();  // no voice may keep a sample of a song that is gone
         clearMemoryFiles();
         setFileHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
     }
@@ -89,8 +93,7 @@ void expectSongInvariants(const Song& song) {
     EXPECT_GE(song.patternCount, song.usedPatternCount);
     for (int i = 0; i < song.songLength; ++i)
         EXPECT_LT(song.orderTable[i], song.patternCount);
-    EXPECT_GE(song.defaultBpm, MIN_BPM);
-    EXPECT_LE(song.defaultBpm, MAX_BPM);
+    EXPECT_GE(song.defaultBpm, 1);
     for (int p = 0; p < song.patternCount; ++p) {
         const Pattern& pattern = song.patterns[p];
         ASSERT_LE(pattern.rowCount, MAX_PATTERN_ROWS);
@@ -132,6 +135,21 @@ void expectSongInvariants(const Song& song) {
 
 const uint8_t* cellAt(const Song& song, int pattern, int row, int channel) {
     return song.patterns[pattern].cells + (row * song.channelCount + channel) * CELL_BYTES;
+}
+
+// The first frames of the song as playback renders them.
+std::vector<int16_t> renderStart(Song* song, int32_t frames) {
+    setOutputRate(44100);
+    clearVoices();
+    resetSongPlayback(song);
+    std::vector<float> mix(2 * static_cast<size_t>(frames));
+    std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+    renderSongFrames(song, mix.data(), out.data(), frames, nullptr);
+    return out;
+}
+
+bool anySound(const std::vector<int16_t>& out) {
+    return std::any_of(out.begin(), out.end(), [](int16_t value) { return value != 0; });
 }
 
 TEST_F(XmLoaderTest, ReadsTheHeaderFields) {
@@ -582,7 +600,7 @@ TEST_F(XmLoaderTest, HeaderValuesAreClampedIntoRange) {
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->songLength, 256);
     EXPECT_EQ(song->restartPosition, 0);
-    EXPECT_EQ(song->defaultBpm, MIN_BPM);
+    EXPECT_EQ(song->defaultBpm, 125);
     EXPECT_EQ(song->usedPatternCount, 2);
     module.songLength = 0xFFFF;  // negative as a 16-bit signed value
     module.restartPosition = 255;
@@ -591,7 +609,7 @@ TEST_F(XmLoaderTest, HeaderValuesAreClampedIntoRange) {
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->songLength, 256);
     EXPECT_EQ(song->restartPosition, 255);
-    EXPECT_EQ(song->defaultBpm, MAX_BPM);
+    EXPECT_EQ(song->defaultBpm, 1000);
 }
 
 TEST_F(XmLoaderTest, PatternLimits) {
@@ -741,16 +759,18 @@ TEST_F(XmLoaderTest, HeaderAndInstrumentSizesBeyondTheFile) {
     module.headerSize = 20 + 1;  // a table cut to the one order in use
     EXPECT_NE(load(module), nullptr);
 
-    module = moduleWithSamples({sampleOf({1})});
-    bytes = writeXm(module);
-    const size_t instrumentStart = layoutOfXm(module).instrumentStarts[0];
-    putLe32(bytes, instrumentStart, 0xFFFFFFF0);
-    EXPECT_EQ(load(bytes), nullptr);
-    // The last instrument has nothing to read after its header, wherever that ends.
-    module.instruments[0] = XmInstrument{};
-    bytes = writeXm(module);
-    putLe32(bytes, instrumentStart, 0xFFFFFFF0);
-    EXPECT_NE(load(bytes), nullptr);
+    // An instrument header said to reach past the end is one the file cuts
+    // short: the instrument has no samples, whatever it said.
+    for (const bool withSamples : {true, false}) {
+        module = moduleWithSamples({sampleOf({1})});
+        if (!withSamples) module.instruments[0] = XmInstrument{};
+        bytes = writeXm(module);
+        putLe32(bytes, layoutOfXm(module).instrumentStarts[0], 0xFFFFFFF0);
+        const SongPtr song = load(bytes);
+        ASSERT_NE(song, nullptr) << "with samples " << withSamples;
+        EXPECT_EQ(song->instruments[0].sampleCount, 0);
+        expectSongInvariants(*song);
+    }
 }
 
 XmModule smallCompleteModule() {
@@ -784,18 +804,191 @@ XmModule smallCompleteModule() {
     return module;
 }
 
+// --- files that are merely short -----------------------------------------------
+
+// 31 instruments, each with a looped sample of its own, and a pattern that
+// plays all of them in turn on four channels.
+XmModule thirtyOneInstrumentModule() {
+    XmModule module;
+    module.defaultSpeed = 3;
+    XmPattern pattern = XmPattern::filled(32, module.channelCount);
+    for (int row = 0; row < 31; ++row)
+        pattern.cell(row, row % 4) = {uint8_t(37 + row % 24), uint8_t(row + 1), 0, 0, 0};
+    module.patterns.push_back(pattern);
+    for (int i = 0; i < 31; ++i) {
+        XmSample sample = sampleOf(ramp(64 + 8 * i, 500 + 37 * i), i % 2 == 0);
+        sample.loop = 1;
+        sample.loopLength = uint32_t(sample.values.size());
+        XmInstrument instrument;
+        instrument.samples = {sample};
+        instrument.sampleMap.fill(0);
+        instrument.fadeout = uint16_t(0x100 + i);
+        module.instruments.push_back(instrument);
+    }
+    return module;
+}
+
+// A tracker that leaves out the trailing empty instruments (here, cut 24 bytes
+// into the 11th of 31): the ten before the cut load whole, the rest as if
+// written without samples, and the song sounds the same as that module.
+TEST_F(XmLoaderTest, FileEndingInTheInstrumentListLoadsTheRestEmpty) {
+    const XmModule module = thirtyOneInstrumentModule();
+    std::vector<uint8_t> bytes = writeXm(module);
+    bytes.resize(layoutOfXm(module).instrumentStarts[10] + 24);
+    XmModule withoutSamples = module;
+    for (int i = 10; i < 31; ++i)
+        withoutSamples.instruments[i] = XmInstrument{};
+
+    const SongPtr cut = load(bytes);
+    ASSERT_NE(cut, nullptr) << loadFailure();
+    const SongPtr reference = load(withoutSamples);
+    ASSERT_NE(reference, nullptr);
+    expectSongInvariants(*cut);
+    ASSERT_EQ(cut->instrumentCount, 31);
+    for (int i = 0; i < 31; ++i) {
+        const Instrument& instrument = cut->instruments[i];
+        SCOPED_TRACE(testing::Message() << "instrument " << i + 1);
+        ASSERT_EQ(instrument.sampleCount, i < 10 ? 1 : 0);
+        EXPECT_EQ(instrument.fadeout, i < 10 ? 2 * (0x100 + i) : 0);
+        if (i >= 10) continue;
+        const Sample& sample = *instrument.samples[0];
+        ASSERT_EQ(sample.length, 64u + 8 * i);
+        EXPECT_EQ(sample.data[sample.length - 1],
+                  reference->instruments[i].samples[0]->data[sample.length - 1]);
+    }
+    const int32_t frames = 32 * 3 * 882;
+    const std::vector<int16_t> sound = renderStart(cut.get(), frames);
+    EXPECT_TRUE(anySound(sound));
+    EXPECT_TRUE(sound == renderStart(reference.get(), frames));
+}
+
+// A file that ends inside a pattern's cells keeps the cells it holds; the
+// rest of that pattern and the patterns after it are empty rows, and the
+// instruments have no samples.
+TEST_F(XmLoaderTest, FileEndingInAPatternLoadsTheRestEmpty) {
+    XmModule module = smallCompleteModule();
+    XmPattern cutPattern = XmPattern::filled(8, 2);
+    cutPattern.packing = XmPacking::Unpacked;  // 5 bytes a cell: the cut is easy to place
+    for (int row = 0; row < 8; ++row)
+        cutPattern.cell(row, 0) = {uint8_t(30 + row), 1, 0x30, 0x0C, uint8_t(row)};
+    module.patterns = {module.patterns[0], cutPattern, XmPattern::filled(4, 2)};
+    module.orders = {0, 1, 2};
+    // 6 whole cells (rows 0 to 2), then the note and instrument of row 3.
+    const size_t cutAt = layoutOfXm(module).patternStarts[1] + 9 + 6 * 5 + 2;
+    std::vector<uint8_t> bytes = writeXm(module);
+    bytes.resize(cutAt);
+    const SongPtr song = load(bytes);
+    ASSERT_NE(song, nullptr) << loadFailure();
+    expectSongInvariants(*song);
+    EXPECT_EQ(cellAt(*song, 0, 2, 1)[1], 2);  // the first pattern is whole
+    ASSERT_EQ(song->patterns[1].rowCount, 8);
+    for (int row = 0; row < 8; ++row) {
+        const uint8_t* cell = cellAt(*song, 1, row, 0);
+        std::vector<uint8_t> expected = {uint8_t(30 + row), 1, 0x30, 0x0C, uint8_t(row)};
+        if (row == 3) expected = {33, 1, 0, 0, 0};
+        if (row > 3) expected.assign(CELL_BYTES, 0);
+        EXPECT_EQ(std::vector<uint8_t>(cell, cell + CELL_BYTES), expected) << "row " << row;
+    }
+    EXPECT_EQ(song->patterns[2].rowCount, EMPTY_PATTERN_ROWS);
+    for (int i = 0; i < song->instrumentCount; ++i)
+        EXPECT_EQ(song->instruments[i].sampleCount, 0);
+}
+
+// The header starts with its own length: a longer one is skipped over, and
+// the pattern plays as the 9-byte one does.
+TEST_F(XmLoaderTest, PatternHeaderLengthIsHonoured) {
+    const XmModule plain = smallCompleteModule();
+    XmModule padded = plain;
+    for (XmPattern& pattern : padded.patterns)
+        pattern.headerExtra = {0xAA, 0xBB, 0xCC};
+    ASSERT_EQ(writeXm(padded).size(), writeXm(plain).size() + 2 * 3);
+    const SongPtr reference = load(plain);
+    const SongPtr song = load(padded);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(song, nullptr) << loadFailure();
+    for (int p = 0; p < 2; ++p) {
+        const size_t bytes = size_t(song->patterns[p].rowCount) * song->channelCount * CELL_BYTES;
+        ASSERT_EQ(song->patterns[p].rowCount, reference->patterns[p].rowCount);
+        EXPECT_EQ(std::memcmp(song->patterns[p].cells, reference->patterns[p].cells, bytes), 0);
+    }
+    EXPECT_EQ(song->instruments[2].samples[0]->data[4],
+              reference->instruments[2].samples[0]->data[4]);
+    const int32_t frames = 10 * 6 * 882;
+    const std::vector<int16_t> sound = renderStart(song.get(), frames);
+    EXPECT_TRUE(anySound(sound));
+    EXPECT_TRUE(sound == renderStart(reference.get(), frames));
+}
+
+// The header's tempo plays as stored: the first row lasts speed x the tick
+// length setTempo gives for it. Only 0, which has no tick length, is replaced.
+TEST_F(XmLoaderTest, HeaderTempoPlaysAsStored) {
+    struct Case {
+        uint16_t fileBpm;
+        int16_t bpm;
+    };
+    for (const Case c : {Case{20, 20}, Case{300, 300}, Case{125, 125}, Case{0, 125}}) {
+        XmModule module;
+        module.channelCount = 1;
+        module.defaultSpeed = 6;
+        module.defaultBpm = c.fileBpm;
+        module.patterns = {XmPattern::filled(2, 1)};
+        const SongPtr song = load(module);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(song->defaultBpm, c.bpm);
+        setOutputRate(44100);
+        Song tempo{};
+        setTempo(&tempo, c.bpm);
+        // Row 1 starts with the tick after the first row's six.
+        std::vector<int32_t> rowStarts;
+        const TickObserver observer{
+            [](void* context, int32_t frame, int32_t tickInRow, const Song*) {
+                if (tickInRow == 0) static_cast<std::vector<int32_t>*>(context)->push_back(frame);
+            },
+            &rowStarts};
+        clearVoices();
+        resetSongPlayback(song.get());
+        std::vector<float> mix(2 * 7 * static_cast<size_t>(tempo.samplesPerTick));
+        mixSongFrames(song.get(), mix.data(), 7 * tempo.samplesPerTick, &observer);
+        ASSERT_EQ(rowStarts.size(), 2u) << c.fileBpm;
+        EXPECT_EQ(rowStarts[1], 6 * tempo.samplesPerTick) << c.fileBpm;
+    }
+}
+
+// Every prefix that reaches into the patterns loads: each instrument either
+// as a whole (its sample data perhaps shortened) or without samples. Shorter
+// ones are refused, saying where the file ends.
 TEST_F(XmLoaderTest, EveryPrefixOfAModuleLoadsOrIsRefused) {
     const std::vector<uint8_t> bytes = writeXm(smallCompleteModule());
     const SongPtr whole = load(bytes);
     ASSERT_NE(whole, nullptr);
     expectSongInvariants(*whole);
-    const size_t lastSampleData = layoutOfXm(smallCompleteModule()).sampleDataStarts[2][0];
+    const size_t patternsStart = layoutOfXm(smallCompleteModule()).patternsStart;
     for (size_t size = 0; size < bytes.size(); ++size) {
         SCOPED_TRACE(testing::Message() << "first " << size << " bytes");
         const SongPtr song = load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size));
-        // Only the cut last sample still makes a song.
-        EXPECT_EQ(song != nullptr, size >= lastSampleData);
-        if (song) expectSongInvariants(*song);
+        ASSERT_EQ(song != nullptr, size > patternsStart) << loadFailure();
+        if (!song) {
+            const char* reason = size < 17   ? "not an XM module"
+                                 : size < 80 ? "the file is cut short in its header"
+                                             : "the file is cut short before the pattern data";
+            EXPECT_STREQ(loadFailure(), reason);
+            continue;
+        }
+        expectSongInvariants(*song);
+        ASSERT_EQ(song->instrumentCount, whole->instrumentCount);
+        for (int i = 0; i < song->instrumentCount; ++i) {
+            const Instrument& cut = song->instruments[i];
+            const Instrument& full = whole->instruments[i];
+            if (cut.sampleCount == 0) continue;
+            EXPECT_EQ(cut.sampleCount, full.sampleCount) << "instrument " << i;
+            EXPECT_EQ(cut.fadeout, full.fadeout) << "instrument " << i;
+            for (int s = 0; s < cut.sampleCount; ++s) {
+                const Sample& sample = *cut.samples[s];
+                ASSERT_LE(sample.length, full.samples[s]->length);
+                for (uint32_t k = 0; k < sample.length; ++k)
+                    ASSERT_EQ(sample.data[k], full.samples[s]->data[k]) << "value " << k;
+            }
+        }
     }
 }
 
@@ -806,7 +999,69 @@ TEST_F(XmLoaderTest, FailingSeeksRefuseTheFile) {
         openMemoryFile, closeMemoryFile, readMemoryFile,
         [](void*, int32_t, int32_t) -> int32_t { return -1; }, tellMemoryFile);
     EXPECT_EQ(loadSong(MODULE_NAME, nullptr), nullptr);
+    EXPECT_STREQ(loadFailure(), "the file cannot be read");
     EXPECT_EQ(openMemoryFileCount(), 0);
+}
+
+// --- refusals say why ----------------------------------------------------------
+
+TEST_F(XmLoaderTest, EachRefusalNamesItsReason) {
+    const XmModule good = smallCompleteModule();
+    const XmLayout layout = layoutOfXm(good);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    auto modified = [&](auto change) {
+        XmModule module = good;
+        change(module);
+        return writeXm(module);
+    };
+    auto patched = [&](size_t offset, std::vector<uint8_t> values) {
+        std::vector<uint8_t> bytes = writeXm(good);
+        std::copy(values.begin(), values.end(), bytes.begin() + std::ptrdiff_t(offset));
+        return bytes;
+    };
+    std::vector<uint8_t> headerOnly = writeXm(good);
+    headerOnly.resize(70);
+    XmModule manySamples = good;
+    manySamples.instruments[2].sampleCount = 23;
+    const Case cases[] = {
+        {"empty file", {}, "not an XM module"},
+        {"other signature", modified([](XmModule& m) { m.signature = "Extended module: "; }),
+         "not an XM module"},
+        {"version 1.02", modified([](XmModule& m) { m.version = 0x0102; }),
+         "XM version 1.02 files are not supported"},
+        {"version 1.03", modified([](XmModule& m) { m.version = 0x0103; }),
+         "XM version 1.03 files are not supported"},
+        {"cut in the header", headerOnly, "the file is cut short in its header"},
+        {"no channels", patched(68, {0, 0}), "the module has no channels"},
+        {"33 channels", patched(68, {33, 0}),
+         "the module has 33 channels; at most 32 are supported"},
+        {"257 patterns", modified([](XmModule& m) { m.patternCount = 257; }),
+         "the module has 257 patterns; at most 256 are supported"},
+        {"patterns past the end", patched(60, {0xFF, 0xFF, 0xFF, 0x7F}),
+         "the file is cut short before the pattern data"},
+        {"257 rows", modified([](XmModule& m) { m.patterns[1] = XmPattern::filled(257, 2); }),
+         "pattern 1 has 257 rows; at most 256 are supported"},
+        {"8-byte pattern header", modified([](XmModule& m) { m.patterns[0].headerLength = 8; }),
+         "pattern 0 has a header of 8 bytes; it needs 9"},
+        {"23 samples", writeXm(manySamples),
+         "instrument 3 has 23 samples; at most 16 are supported"},
+        // The reserved byte of the first sample header: 4-bit packed data.
+        {"compressed sample", patched(layout.sampleHeaderStarts[0][0] + 17, {0xAD}),
+         "compressed samples are not supported"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load(c.bytes), nullptr) << c.what;
+        EXPECT_STREQ(loadFailure(), c.reason) << c.what;
+    }
+    EXPECT_EQ(loadSong("missing.xm", nullptr), nullptr);
+    EXPECT_STREQ(loadFailure(), "the file cannot be opened");
+    // A load that succeeds leaves no reason behind.
+    EXPECT_NE(load(good), nullptr);
+    EXPECT_STREQ(loadFailure(), "");
 }
 
 }  // namespace

@@ -74,10 +74,12 @@ void appendPattern(std::vector<uint8_t>& out, const XmPattern& pattern, int chan
     }
     const std::vector<uint8_t> data =
         pattern.rawData ? *pattern.rawData : packCells(pattern.cells, pattern.packing);
-    append32(out, pattern.headerLength.value_or(PATTERN_HEADER_BYTES));
+    append32(out, pattern.headerLength.value_or(
+                      uint32_t(PATTERN_HEADER_BYTES + pattern.headerExtra.size())));
     append8(out, 0);  // packing type
     append16(out, pattern.rowCount);
     append16(out, pattern.packedSize.value_or(uint16_t(data.size())));
+    out.insert(out.end(), pattern.headerExtra.begin(), pattern.headerExtra.end());
     out.insert(out.end(), data.begin(), data.end());
 }
 

@@ -44,7 +44,9 @@ struct XmPattern {
     // Written verbatim in place of the packed cells when set.
     std::optional<std::vector<uint8_t>> rawData;
     std::optional<uint16_t> packedSize;    // default: the bytes written
-    std::optional<uint32_t> headerLength;  // default: 9
+    std::optional<uint32_t> headerLength;  // default: 9 + headerExtra's size
+    // Bytes written after the 9 bytes of header fields, before the cells.
+    std::vector<uint8_t> headerExtra;
 
     // A pattern of empty cells that cell() can address.
     static XmPattern filled(uint16_t rowCount, int channelCount);

@@ -2,8 +2,9 @@
 //
 //   artgen --cpp FILE   writes the C++ source that embeds the assets
 //   artgen --png DIR    writes each asset as a PNG (the title also as tinted)
+//   artgen --icons DIR  writes the desktop icon as DIR/NxN/tarvex2001.png
 //
-// Both may be given at once.
+// Any of them may be given at once.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "effects2d/prepared_pictures.h"
 #include "embed_writer.h"
 #include "glyphs.h"
+#include "icon.h"
 #include "png_file.h"
 
 namespace {
@@ -29,6 +31,7 @@ struct Asset {
 struct Options {
     std::string cppPath;
     std::string pngDirectory;
+    std::string iconDirectory;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -37,11 +40,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.cppPath = argv[i + 1];
         } else if (std::strcmp(argv[i], "--png") == 0) {
             options.pngDirectory = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--icons") == 0) {
+            options.iconDirectory = argv[i + 1];
         } else {
             return false;
         }
     }
-    return argc % 2 == 1 && (!options.cppPath.empty() || !options.pngDirectory.empty());
+    return argc % 2 == 1 && (!options.cppPath.empty() || !options.pngDirectory.empty() ||
+                             !options.iconDirectory.empty());
 }
 
 // In the order the program stores them.
@@ -101,16 +107,37 @@ bool writePngs(const std::string& directory, const std::vector<Asset>& assets) {
     bool ok = true;
     for (const Asset& asset : assets) {
         ok = writeAssetPng(directory + "/" + asset.name + ".png", asset.bytes.data(), asset.width,
-                      asset.height, asset.channels) &&
+                           asset.height, asset.channels) &&
              ok;
         if (std::strcmp(asset.name, "title") == 0) {
             const Bytes tinted = tintedTitle(asset.bytes);
             ok = writeAssetPng(directory + "/title_tinted.png", tinted.data(), SCREEN_WIDTH,
-                          SCREEN_HEIGHT, 3) &&
+                               SCREEN_HEIGHT, 3) &&
                  ok;
         }
     }
     return ok;
+}
+
+bool writeIcons(const std::string& directory, const Bytes& title) {
+    const Bytes tinted = tintedTitle(title);
+    bool ok = true;
+    for (const int size : ICON_SIZES) {
+        const std::string folder =
+            directory + "/" + std::to_string(size) + "x" + std::to_string(size);
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);  // a failure shows when writing
+        const Bytes icon = paintIcon(tinted, size);
+        ok = writeAssetPng(folder + "/tarvex2001.png", icon.data(), size, size, 3) && ok;
+    }
+    return ok;
+}
+
+const Bytes& titleOf(const std::vector<Asset>& assets) {
+    for (const Asset& asset : assets) {
+        if (std::strcmp(asset.name, "title") == 0) return asset.bytes;
+    }
+    return assets.front().bytes;  // not reached: paintAssets always paints the title
 }
 
 Bytes concatenate(const std::vector<Asset>& assets) {
@@ -125,12 +152,15 @@ Bytes concatenate(const std::vector<Asset>& assets) {
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: artgen [--cpp FILE] [--png DIRECTORY]\n");
+        std::fprintf(stderr, "usage: artgen [--cpp FILE] [--png DIRECTORY] [--icons DIRECTORY]\n");
         return 2;
     }
     const std::vector<Asset> assets = paintAssets();
     if (!sizesMatch(assets)) return 1;
     if (!options.pngDirectory.empty() && !writePngs(options.pngDirectory, assets)) return 1;
+    if (!options.iconDirectory.empty() && !writeIcons(options.iconDirectory, titleOf(assets))) {
+        return 1;
+    }
     if (!options.cppPath.empty() && !writeEmbeddedSource(options.cppPath, concatenate(assets))) {
         return 1;
     }

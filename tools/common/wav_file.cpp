@@ -2,6 +2,8 @@
 // and the buffer that turns many small blocks of frames into a few large writes.
 #include "wav_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -63,13 +65,30 @@ void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount) {
     put32(header + 40, dataBytes);
 }
 
+void makeStreamedWavHeader(uint8_t* header, uint32_t rate) {
+    makeWavHeader(header, rate, 0);
+    // The data size readers know as "unspecified" (0xFFFFFFFF makes some of
+    // them warn), and the RIFF size that goes with it.
+    constexpr uint32_t UNKNOWN_DATA_BYTES = 0x7FFFF000u;
+    put32(header + 4, WAV_HEADER_BYTES - 8 + UNKNOWN_DATA_BYTES);
+    put32(header + 40, UNKNOWN_DATA_BYTES);
+}
+
 bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
-    wav = WavWriter{std::fopen(path, "wb"), rate, 0, false, nullptr, 0};
+    const bool toStdout = std::strcmp(path, "-") == 0;
+    wav = WavWriter{toStdout ? stdout : std::fopen(path, "wb"), rate, 0, false, false, nullptr, 0};
     if (wav.file == nullptr) return false;
+    // Only a file that can be rewound to the header gets its sizes filled in
+    // at the end (standard output may be a pipe, or a file written before).
+    wav.streamed = lseek(fileno(wav.file), 0, SEEK_CUR) != 0;
     // The writer buffers itself; stdio's own buffer would only add a copy.
     std::setvbuf(wav.file, nullptr, _IONBF, 0);
     wav.buffer = std::make_unique<int16_t[]>(BUFFER_CAPACITY_BYTES / sizeof(int16_t));
-    makeWavHeader(bufferBytes(wav), rate, 0);
+    if (wav.streamed) {
+        makeStreamedWavHeader(bufferBytes(wav), rate);
+    } else {
+        makeWavHeader(bufferBytes(wav), rate, 0);
+    }
     wav.bufferedBytes = WAV_HEADER_BYTES;
     return true;
 }
@@ -110,9 +129,9 @@ bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount)
     return !wav.failed;
 }
 
-bool finishWav(WavWriter& wav) {
-    if (wav.file == nullptr) return false;
-    if (!wav.failed) writeBytes(wav, bufferBytes(wav), wav.bufferedBytes);
+namespace {
+
+void rewriteHeader(WavWriter& wav) {
     uint8_t header[WAV_HEADER_BYTES];
     makeWavHeader(header, wav.rate, wav.frames);
     if (!wav.failed && std::fseek(wav.file, 0, SEEK_SET) == 0) {
@@ -120,6 +139,14 @@ bool finishWav(WavWriter& wav) {
     } else {
         wav.failed = true;
     }
+}
+
+}  // namespace
+
+bool finishWav(WavWriter& wav) {
+    if (wav.file == nullptr) return false;
+    if (!wav.failed) writeBytes(wav, bufferBytes(wav), wav.bufferedBytes);
+    if (!wav.streamed) rewriteHeader(wav);
     if (std::fclose(wav.file) != 0) wav.failed = true;
     wav.file = nullptr;
     wav.buffer.reset();

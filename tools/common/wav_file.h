@@ -4,6 +4,10 @@
 // real sizes when the file is finished, so the length need not be known in
 // advance. A WAV file's sizes are 32-bit: at most MAX_WAV_FRAMES fit.
 //
+// The path "-" is standard output. An output that cannot be rewound (a pipe)
+// keeps the first header, whose sizes then say "unknown", which readers take
+// as "until the end of the stream".
+//
 // Frames gather in the writer's own buffer and go to the file in large writes:
 // a whole song is tens of megabytes, and the kernel's cost per write (and per
 // page written piecemeal) would otherwise outweigh the rendering. A renderer
@@ -27,14 +31,16 @@ struct WavWriter {
     uint32_t rate;    // frames per second
     uint64_t frames;  // frames committed so far
     bool failed;      // a write failed; the file is not usable
+    bool streamed;    // standard output or a pipe: the header is not rewritten
     // Bytes waiting to be written (header first, then frames as 16-bit
     // values); WAV_BUFFER_BYTES plus room for the largest request.
     std::unique_ptr<int16_t[]> buffer;
     uint32_t bufferedBytes;
 };
 
-// Creates (or truncates) the file and queues the provisional header. False
-// with errno set when the file cannot be created.
+// Creates (or truncates) the file, or takes standard output for "-", and
+// queues the provisional header. False with errno set when the file cannot be
+// created.
 bool openWav(WavWriter& wav, const char* path, uint32_t rate);
 // Room for frameCount frames (at most WAV_MAX_ROOM_FRAMES) at the end of the
 // buffer, to be filled with native 16-bit values and committed; null when the
@@ -46,8 +52,11 @@ int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount);
 bool commitWavFrames(WavWriter& wav, uint32_t frameCount);
 // Appends frames (left, right interleaved): wavFrameRoom, a copy, commit.
 bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount);
-// Writes what is buffered, rewrites the header with the final sizes and closes
-// the file. False when anything about the file failed.
+// Writes what is buffered, rewrites the header with the final sizes (when the
+// output can be rewound) and closes the file. False when anything about the
+// file failed.
 bool finishWav(WavWriter& wav);
 // The 44 header bytes for a file of frameCount frames.
 void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount);
+// The header of a stream whose length is not known.
+void makeStreamedWavHeader(uint8_t* header, uint32_t rate);

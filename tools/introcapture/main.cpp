@@ -6,6 +6,7 @@
 // frames of sound go to the WAV file. The random generator is seeded with a
 // fixed value, so two runs give identical files.
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "driver/intro.h"
+#include "driver/module_path.h"
 #include "driver/timeline.h"
 #include "frame_output.h"
+#include "intro_version.h"
 #include "music/audio_output.h"
 #include "platform/memory_video_device.h"
 #include "platform/virtual_wave_output.h"
@@ -46,12 +49,16 @@ const char USAGE[] =
     "  --to SEC        end of the span written (default 166.667, one pass)\n"
     "  --png DIR       write frame_000000.png, ... into DIR (numbered from --from)\n"
     "  --y4m FILE      write a Y4M video stream to FILE, or to standard output for -\n"
-    "  --wav FILE      also write the music heard over the same span\n"
+    "  --wav FILE      also write the music heard over the same span (- for\n"
+    "                  standard output)\n"
     "  --hashes FILE   write a line per frame: frame, seconds, timeline clock, music\n"
     "                  row, a hash of its pixels and of all the sound so far (- for\n"
-    "                  standard output); at least one of --png, --y4m, --hashes\n"
-    "  --module FILE   the music (default floop.xm in the working folder)\n"
+    "                  standard output); at least one of --png, --y4m, --hashes;\n"
+    "                  at most one output can be -\n"
+    "  --module FILE   the music (default floop.xm in the working folder, else the\n"
+    "                  installed copy)\n"
     "  --help          show this text\n"
+    "  --version       show the version\n"
     "\n"
     "To make a video: introcapture --y4m - --wav music.wav | ffmpeg -i - -i music.wav out.mp4\n";
 
@@ -61,7 +68,9 @@ struct Options {
     double to = PASS_SECONDS;
     std::string png, y4m, wav, hashes;
     std::string module = MODULE_FILE_NAME;
+    bool moduleGiven = false;
     bool help = false;
+    bool version = false;
 };
 
 int usageError(const std::string& message) {
@@ -100,7 +109,10 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
     if (name == "--y4m") options.y4m = value;
     if (name == "--wav") options.wav = value;
     if (name == "--hashes") options.hashes = value;
-    if (name == "--module") options.module = value;
+    if (name == "--module") {
+        options.module = value;
+        options.moduleGiven = true;
+    }
     return "";
 }
 
@@ -123,6 +135,10 @@ std::string parseOptions(int argc, char** argv, Options& options) {
             options.help = true;
             continue;
         }
+        if (name == "--version") {
+            options.version = true;
+            continue;
+        }
         if (!takesValue(name)) return "unknown argument " + name;
         if (!inlineValue) {
             if (i + 1 >= argc) return name + " needs a value";
@@ -131,12 +147,13 @@ std::string parseOptions(int argc, char** argv, Options& options) {
         const std::string error = applyOption(name, value, options);
         if (!error.empty()) return error;
     }
-    if (options.help) return "";
+    if (options.help || options.version) return "";
     if (!options.png.empty() && !options.y4m.empty()) return "give exactly one of --png and --y4m";
     if (options.png.empty() && options.y4m.empty() && options.hashes.empty()) {
         return "give --png, --y4m or --hashes";
     }
-    if (options.y4m == "-" && options.hashes == "-") return "only one output can be -";
+    const int toStdout = (options.y4m == "-") + (options.hashes == "-") + (options.wav == "-");
+    if (toStdout > 1) return "only one output can be -";
     if (options.to <= options.from) return "--to must come after --from";
     return "";
 }
@@ -217,6 +234,11 @@ int run(const Options& options) {
     resetVirtualWave();
     IntroPlatform platform{memoryVideoDevice(), fixedClock, virtualWaveOutput()};
     platform.moduleFile = options.module.c_str();
+    char installedModule[PATH_MAX];
+    if (!options.moduleGiven && installedModulePathOfThisProgram(MODULE_FILE_NAME, installedModule,
+                                                                 sizeof installedModule)) {
+        platform.installedModuleFile = installedModule;  // as the installed intro finds it
+    }
     platform.drivenPlayback = true;
     if (startIntro(platform) != 0) return EXIT_FAILED;  // the reason is on stderr already
 
@@ -248,6 +270,10 @@ int main(int argc, char** argv) {
     if (!error.empty()) return usageError(error);
     if (options.help) {
         std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("introcapture %s\n", INTRO_VERSION);
         return 0;
     }
     return run(options);

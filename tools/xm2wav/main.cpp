@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "intro_version.h"
 #include "music/file_hooks.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
@@ -37,6 +38,7 @@ const char USAGE[] =
     "usage: xm2wav IN.xm OUT.wav [--seconds S] [--rate R] [--rows ROWS.csv]\n"
     "\n"
     "Renders an XM module to a 16-bit stereo WAV file with the intro's player.\n"
+    "OUT.wav - writes the WAV to standard output (its sizes then read \"unknown\").\n"
     "\n"
     "  --seconds S     render S seconds (the song loops as it does in the intro);\n"
     "                  without it, one pass: until play returns to an order\n"
@@ -45,7 +47,8 @@ const char USAGE[] =
     "  --rate R        output rate in Hz, 8000 to 192000 (default 44100)\n"
     "  --rows FILE     write the row map: a header line frame,order,row, then one\n"
     "                  line per row started, with the output frame of its first tick\n"
-    "  --help          show this text\n";
+    "  --help          show this text\n"
+    "  --version       show the version\n";
 
 struct Options {
     std::string input;
@@ -54,6 +57,7 @@ struct Options {
     double seconds = -1.0;  // below 0: one pass
     int32_t rate = DEFAULT_RATE;
     bool help = false;
+    bool version = false;
 };
 
 int usageError(const std::string& message) {
@@ -86,6 +90,8 @@ std::string parseOptions(int argc, char** argv, Options& options) {
         double number = 0;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--seconds") {
             if (!parseNumber(value, number) || number <= 0) {
                 return "--seconds needs a positive number, not '" + value + "'";
@@ -106,7 +112,7 @@ std::string parseOptions(int argc, char** argv, Options& options) {
             positional.push_back(arg);
         }
     }
-    if (options.help) return "";
+    if (options.help || options.version) return "";
     if (positional.size() != 2) return "expected an input module and an output file";
     options.input = positional[0];
     options.output = positional[1];
@@ -219,7 +225,7 @@ Song* loadModule(const Options& options, std::vector<uint8_t>& bytes, std::strin
     }
     Song* song = loadSong(MODULE_NAME, nullptr);
     if (song == nullptr) {
-        error = options.input + " is not a valid XM module (or one this player cannot hold)";
+        error = "cannot load " + options.input + ": " + loadFailure();
     }
     return song;
 }
@@ -272,13 +278,14 @@ int run(const Options& options) {
     const bool rowsWritten = closeRowMap(state.rows);
     freeSong(song);
     if (!written) {
-        std::remove(options.output.c_str());
+        if (options.output != "-") std::remove(options.output.c_str());
         return failure("cannot write " + options.output + ": " + std::strerror(errno));
     }
     if (!rowsWritten) return failure("cannot write " + options.rows);
-    std::printf("%s: %.3f s, %llu frames at %d Hz\n", options.output.c_str(),
-                static_cast<double>(frames) / options.rate, static_cast<unsigned long long>(frames),
-                options.rate);
+    // Standard output may be carrying the WAV itself.
+    std::fprintf(stderr, "%s: %.3f s, %llu frames at %d Hz\n", options.output.c_str(),
+                 static_cast<double>(frames) / options.rate,
+                 static_cast<unsigned long long>(frames), options.rate);
     return 0;
 }
 
@@ -290,6 +297,10 @@ int main(int argc, char** argv) {
     if (!error.empty()) return usageError(error);
     if (options.help) {
         std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("xm2wav %s\n", INTRO_VERSION);
         return 0;
     }
     return run(options);
