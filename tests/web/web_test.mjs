@@ -272,11 +272,17 @@ async function testLive(browser, base, native) {
   // Closing the tab: the page-hide event is the close request.
   const closing = await openPage(browser, `${base}/index.html`);
   await waitForState(closing.page, ['waiting', 'failed'], 20000);
-  await closing.page.keyboard.press('Space');
+  await closing.page.keyboard.press('KeyF');
   await waitForState(closing.page, ['playing', 'failed'], 20000);
+  const fullScreen = await closing.page.evaluate(() => document.fullscreenElement !== null);
+  await closing.page.mouse.click(100, 100, {clickCount: 2});
+  await closing.page.waitForFunction(() => document.fullscreenElement === null, {timeout: 2000}).catch(() => {});
+  const windowed = await closing.page.evaluate(() => document.fullscreenElement === null);
+  check('live: F starts it and toggles full screen, a double click toggles it back', fullScreen && windowed,
+        `full screen after F: ${fullScreen}, windowed after the double click: ${windowed}`);
   await closing.page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
   const afterClose = await closing.page.evaluate(() => window.intro.status());
-  check('live: a key starts it, and closing the page ends it', afterClose.stage === 'ended' &&
+  check('live: closing the page ends it', afterClose.stage === 'ended' &&
         closing.logs.some(line => line.includes('saatanan ikkuna')), JSON.stringify(afterClose));
   await closing.page.close();
 }
