@@ -27,8 +27,17 @@ constexpr int32_t OUTPUT_RATE = 44100;
 uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
 Song* song;                  // the music, owned from loadSong to freeSong
 
+// What start-up has opened so far, so that a failure closes exactly that.
+struct Opened {
+    bool display, audio, song;
+} opened;  // shared by the two halves of start-up
+
+// The line a failed start-up prints once it has closed what it opened: room
+// for the prefix and both parts, which callers keep within 1024 bytes each.
+char startupFailure[2 * 1024 + 32];
+
 bool reportStartupFailure(const char* what, const char* why) {
-    std::fprintf(stderr, "intro: %s: %s\n", what, why);
+    std::snprintf(startupFailure, sizeof startupFailure, "intro: %s: %s\n", what, why);
     return false;
 }
 
@@ -89,9 +98,51 @@ bool startMusic(bool driven) {
 }
 
 void runFrameLoop(const IntroPlatform& platform) {
+    quitRequested = 0;
     do {
         runIntroFrame(platform);
     } while (quitRequested == 0);
+}
+
+// The start-up steps in their fixed order, up to the loading frame and from
+// there on; false at the first that fails, with opened saying what is up by then.
+bool bringUpScreen(const IntroPlatform& platform) {
+    useVideoDevice(platform.video);
+    opened.display = openScreen();
+    if (!opened.display) return false;
+    initLineOffsets();
+    prepareFont();  // before the loading frame, which is drawn with it
+    showLoadingFrame();
+    return true;
+}
+
+bool bringUpRest(const IntroPlatform& platform) {
+    buildSoftDisc();
+    previousFrameTime = platform.readClock();
+    preparePictures();  // the slow part, behind the loading frame
+    initScenes();       // draws its random numbers from the generator's start-up state
+    seedRandom(previousFrameTime);
+    installStdioFileHooks();  // before the audio device, which refuses to open without them
+    opened.audio = openSound(platform);
+    if (!opened.audio) return false;
+    opened.song = loadMusic(platform.moduleFile, platform.installedModuleFile);
+    if (!opened.song) return false;
+    return startMusic(platform.drivenPlayback);
+}
+
+void closeInReverse() {
+    if (opened.song) {
+        freeSong(song);
+        song = nullptr;
+    }
+    if (opened.audio) closeAudio();
+    if (opened.display) closeDisplay();
+}
+
+int failStartup() {
+    closeInReverse();
+    std::fputs(startupFailure, stderr);
+    return 1;
 }
 
 }  // namespace
@@ -107,26 +158,12 @@ int startIntro(const IntroPlatform& platform) {
 }
 
 int showIntroLoadingFrame(const IntroPlatform& platform) {
-    useVideoDevice(platform.video);
-    if (!openScreen()) return 1;
-    initLineOffsets();
-    prepareFont();  // before the loading frame, which is drawn with it
-    showLoadingFrame();
-    return 0;
+    opened = Opened{};
+    return bringUpScreen(platform) ? 0 : failStartup();
 }
 
 int prepareIntro(const IntroPlatform& platform) {
-    buildSoftDisc();
-    previousFrameTime = platform.readClock();
-    preparePictures();  // the slow part, behind the loading frame
-    initScenes();       // draws its random numbers from the generator's start-up state
-    seedRandom(previousFrameTime);
-    installStdioFileHooks();  // before the audio device, which refuses to open without them
-    if (!openSound(platform)) return 1;
-    if (!loadMusic(platform.moduleFile, platform.installedModuleFile)) return 1;
-    if (!startMusic(platform.drivenPlayback)) return 1;
-    quitRequested = 0;
-    return 0;
+    return bringUpRest(platform) ? 0 : failStartup();
 }
 
 void runIntroFrame(const IntroPlatform& platform) {

@@ -144,6 +144,7 @@ EMSCRIPTEN_KEEPALIVE int webStartLive() {
     }
     setWebWaveFillHook(refillPass);
     web.stage = Stage::Playing;
+    quitRequested = 0;  // as the frame loop starts
     emscripten_set_main_loop(liveFrame, 0, false);
     return 0;
 }

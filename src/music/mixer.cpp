@@ -165,16 +165,9 @@ void advanceRamp(Voice& voice, const mix_kernels::Stretch& stretch) {
     }
 }
 
+// Kernels this build has and this processor runs.
 bool kernelSupported(MixKernel kernel) {
-#if MIX_HAS_X86_KERNELS
-    __builtin_cpu_init();  // the first choice is made during static initialisation
-    if (kernel == MixKernel::Avx2) return __builtin_cpu_supports("avx2");
-    if (kernel == MixKernel::Avx512) {
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-    }
-#endif
-    return kernel == MixKernel::Portable;
+    return kernel == MixKernel::Portable || (MIX_HAS_X86_KERNELS && processorRuns(kernel));
 }
 
 MixKernel widestKernel() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "music/song.h"
+#include "shared/cpu_features.h"
 
 constexpr int VOICE_COUNT = 256;
 // Only the first voices are ever mixed, one per possible song channel.
@@ -74,7 +75,7 @@ void clearVoices();
 // same bits; the widest the processor offers is chosen at start, and tests and
 // benchmarks may select another to compare them. Not for use while a block is
 // being mixed on another thread.
-enum class MixKernel { Portable, Avx2, Avx512 };
+using MixKernel = VectorWidth;
 // False, and nothing changes, when the processor lacks the kernel.
 bool selectMixKernel(MixKernel kernel);
 MixKernel mixKernel();

@@ -163,6 +163,36 @@ TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
     }
 }
 
+// A start-up that fails part way closes what it had opened (the music, the
+// sound device, the window) before it reports, and nothing else.
+TEST_F(Driver, StartupFailureClosesWhatItOpened) {
+    struct Case {
+        const char* name;
+        void (*breakStep)();
+        int32_t soundCloses;  // the sound device closed after it opened
+    };
+    const Case cases[] = {
+        {"display", [] { memoryVideo.config.failOpenWindow = true; }, 0},
+        {"sound device", [] { virtualWave.failOpen = true; }, 0},
+        {"music", [] { std::filesystem::remove("floop.xm"); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeModule(writeXm(XmModule{}));
+        resetMemoryVideo();
+        resetVirtualWave();
+        c.breakStep();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runIntro(platform()), 1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(memoryVideo.windowOpen);
+        EXPECT_FALSE(virtualWave.isOpen);
+        EXPECT_EQ(virtualWave.closes, c.soundCloses);
+        EXPECT_EQ(virtualWave.plays, 0);
+        EXPECT_EQ(introSong(), nullptr);
+    }
+}
+
 // The installed copy stands in only for a working folder without floop.xm; a
 // broken file in the working folder is reported, not skipped.
 TEST_F(Driver, ModuleFromWorkingFolderElseInstalledCopy) {

@@ -11,9 +11,45 @@
 
 namespace {
 
-struct Ycc {
-    uint8_t y, cb, cr;
+// The conversion is built for AVX2 and for the base target; the loader picks.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(__SANITIZE_THREAD__)
+#define PLANE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PLANE_CLONES
+#endif
+
+// One plane's row of the 8.8 matrix and its offset.
+struct PlaneWeights {
+    int32_t red, green, blue, offset;
 };
+
+// The rows of toYcc, in plane order.
+constexpr PlaneWeights Y_WEIGHTS{66, 129, 25, 16};
+constexpr PlaneWeights CB_WEIGHTS{-38, -74, 112, 128};
+constexpr PlaneWeights CR_WEIGHTS{112, -94, -18, 128};
+
+// toYcc for one plane: one output per loop and pointers that cannot alias,
+// so the compiler vectorises it (one pass writing three planes it cannot).
+PLANE_CLONES void convertPlane(const uint32_t* __restrict pixels, int32_t count, PlaneWeights w,
+                               uint8_t* __restrict plane) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t r = static_cast<int32_t>((pixels[i] >> 16) & 0xFF);
+        const int32_t g = static_cast<int32_t>((pixels[i] >> 8) & 0xFF);
+        const int32_t b = static_cast<int32_t>(pixels[i] & 0xFF);
+        plane[i] =
+            static_cast<uint8_t>(((w.red * r + w.green * g + w.blue * b + 128) >> 8) + w.offset);
+    }
+}
+
+bool writeY4mFrame(std::FILE* stream, const uint32_t* pixels) {
+    static std::vector<uint8_t> planes(3 * static_cast<size_t>(PIXEL_COUNT));
+    toY4mPlanes(pixels, PIXEL_COUNT, planes.data());
+    return std::fputs("FRAME\n", stream) >= 0 &&
+           std::fwrite(planes.data(), 1, planes.size(), stream) == planes.size();
+}
+
+}  // namespace
 
 // BT.601 studio-range conversion in 8.8 fixed point, as video tools expect
 // from a Y4M stream without colour tags.
@@ -26,19 +62,11 @@ Ycc toYcc(uint32_t pixel) {
             static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
 }
 
-bool writeY4mFrame(std::FILE* stream, const uint32_t* pixels) {
-    static std::vector<uint8_t> planes(3 * static_cast<size_t>(PIXEL_COUNT));
-    for (int i = 0; i < PIXEL_COUNT; ++i) {
-        const Ycc ycc = toYcc(pixels[i]);
-        planes[i] = ycc.y;
-        planes[PIXEL_COUNT + i] = ycc.cb;
-        planes[2 * PIXEL_COUNT + i] = ycc.cr;
-    }
-    return std::fputs("FRAME\n", stream) >= 0 &&
-           std::fwrite(planes.data(), 1, planes.size(), stream) == planes.size();
+void toY4mPlanes(const uint32_t* pixels, int32_t count, uint8_t* planes) {
+    convertPlane(pixels, count, Y_WEIGHTS, planes);
+    convertPlane(pixels, count, CB_WEIGHTS, planes + count);
+    convertPlane(pixels, count, CR_WEIGHTS, planes + 2 * static_cast<size_t>(count));
 }
-
-}  // namespace
 
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps) {
     output.fps = fps;
