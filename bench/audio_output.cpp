@@ -19,14 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "example_modules.h"
 #include "music/audio_output.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/xm_loader.h"
 #include "platform/sdl_wave_output.h"
 #include "platform/virtual_wave_output.h"
-#include "support/example_modules.h"
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "example_modules.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/song_render.h"
 #include "music/xm_loader.h"
-#include "support/example_modules.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "music/memory_file_hooks.h"
 #include "music/xm_loader.h"
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 namespace {
 

@@ -8,13 +8,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/scale_steps.h"
 
 namespace {
 
 struct SdlVideo {
     SDL_Window* window;
     SDL_Renderer* renderer;
-    SDL_Texture* texture;
+    SDL_Texture* texture;  // the back buffer, width x height in the mode's layout
+    // Two-step scaling: while the screen needs it, the back buffer is this
+    // staging copy, blown up by the whole multiple into wholeTexture on
+    // unlock; the renderer then only smooths wholeTexture to the screen.
+    std::vector<uint8_t> staging;
+    SDL_Texture* wholeTexture;  // null until a screen needs it
+    int wholeWidth, wholeHeight;
+    bool wholeTextureFailed;  // the renderer refused it: nearest neighbour from then on
+    ScaleSteps steps;         // this frame's, planned when the back buffer is locked
+    bool usesStaging;         // this frame's back buffer is the staging copy
     int width, height, bitsPerPixel;
     bool hasFlipChain;
     Uint32 textureFormat;
@@ -68,10 +80,6 @@ bool setMode(int width, int height, int bitsPerPixel) {
             return false;
         }
     }
-    if (SDL_RenderSetLogicalSize(sdl.renderer, width, height) != 0) {
-        setError("logical size");
-        return false;
-    }
     sdl.width = width;
     sdl.height = height;
     sdl.bitsPerPixel = bitsPerPixel;
@@ -98,6 +106,8 @@ bool createPrimary(int backBufferCount) {
         setError("texture");
         return false;
     }
+    sdl.staging.assign(
+        static_cast<size_t>(sdl.width) * sdl.height * SDL_BYTESPERPIXEL(sdl.textureFormat), 0);
     sdl.hasFlipChain = backBufferCount > 0;
     return true;
 }
@@ -121,7 +131,46 @@ bool getPixelFormat(PixelFormat* format) {
 
 void restore() {}
 
+// The texture of the first scaling step, made again when the whole multiple
+// changes. False when the renderer refuses it (a screen beyond its largest
+// texture, say): scaling then falls back to one nearest-neighbour step.
+bool useWholeTexture(int width, int height) {
+    if (sdl.wholeTexture != nullptr && sdl.wholeWidth == width && sdl.wholeHeight == height) {
+        return true;
+    }
+    if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
+    sdl.wholeTexture = SDL_CreateTexture(sdl.renderer, sdl.textureFormat,
+                                         SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (sdl.wholeTexture == nullptr ||
+        SDL_SetTextureScaleMode(sdl.wholeTexture, SDL_ScaleModeLinear) != 0) {
+        if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
+        sdl.wholeTexture = nullptr;
+        sdl.wholeTextureFailed = true;
+        return false;
+    }
+    sdl.wholeWidth = width;
+    sdl.wholeHeight = height;
+    return true;
+}
+
+// Plans this frame's scaling for the screen as it is now. Both steps are
+// needed when the whole multiple is at least 2 and still short of the
+// screen; with a multiple of 1 the renderer does the smooth step alone.
+void planFrame() {
+    int screenWidth = 0, screenHeight = 0;
+    SDL_GetRendererOutputSize(sdl.renderer, &screenWidth, &screenHeight);
+    sdl.steps = planScaleSteps(screenWidth, screenHeight, sdl.width, sdl.height);
+    sdl.usesStaging =
+        sdl.steps.multiple > 1 && !wholeMultipleIsEnough(sdl.steps) && !sdl.wholeTextureFailed;
+}
+
 bool lockBackBuffer(LockedSurface* surface) {
+    planFrame();
+    if (sdl.usesStaging) {
+        surface->pixels = sdl.staging.data();
+        surface->pitch = sdl.width * SDL_BYTESPERPIXEL(sdl.textureFormat);
+        return true;
+    }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return false;
@@ -130,29 +179,74 @@ bool lockBackBuffer(LockedSurface* surface) {
     return true;
 }
 
-void unlockBackBuffer() {
-    SDL_UnlockTexture(sdl.texture);
+// Copies the staging back buffer into a locked texture: blown up by the
+// whole multiple, or 1:1 when the whole texture cannot be had.
+void copyStaging(SDL_Texture* texture, int multiple) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    const int bytesPerPixel = SDL_BYTESPERPIXEL(sdl.textureFormat);
+    expandByWholeMultiple(sdl.staging.data(), sdl.width * bytesPerPixel,
+                          static_cast<uint8_t*>(pixels), pitch, sdl.width, sdl.height,
+                          bytesPerPixel, multiple);
+    SDL_UnlockTexture(texture);
 }
 
+// The first scaling step happens here, on the processor: a copy that blows
+// each pixel up into an even block costs less than having the renderer draw
+// into a texture and then read it back for the second step.
+void unlockBackBuffer() {
+    if (!sdl.usesStaging) {
+        SDL_UnlockTexture(sdl.texture);
+        return;
+    }
+    if (useWholeTexture(sdl.steps.wholeWidth, sdl.steps.wholeHeight)) {
+        copyStaging(sdl.wholeTexture, sdl.steps.multiple);
+    } else {
+        sdl.usesStaging = false;
+        copyStaging(sdl.texture, 1);
+    }
+}
+
+// Draws the frame letterboxed on black. The second scaling step is smooth;
+// where the first step already fills the target, or the whole texture was
+// refused, one nearest-neighbour copy does it all.
 void flip() {
+    SDL_Texture* source = sdl.usesStaging ? sdl.wholeTexture : sdl.texture;
+    if (!sdl.usesStaging) {
+        const bool smooth = sdl.steps.multiple == 1 && !wholeMultipleIsEnough(sdl.steps);
+        SDL_SetTextureScaleMode(sdl.texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
+    const SDL_Rect target = {sdl.steps.target.x, sdl.steps.target.y, sdl.steps.target.width,
+                             sdl.steps.target.height};
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+    SDL_RenderCopy(sdl.renderer, source, nullptr, &target);
     SDL_RenderPresent(sdl.renderer);
 }
 
+// Whether the window can be seen at all. Only then is the program active:
+// a window that merely lost the keyboard focus (to a notification, or on
+// another monitor) goes on showing the intro.
+uint32_t windowIsVisible() {
+    const Uint32 flags = SDL_GetWindowFlags(sdl.window);
+    return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0 ? 1 : 0;
+}
+
+// Every change of the window's state reports whether it is visible now. The
+// flags are read when the event is taken, so a burst of events (minimised,
+// then restored) ends on the state the window is really in.
 bool translateWindowEvent(const SDL_WindowEvent& window, WindowEvent* event) {
     switch (window.event) {
         case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            *event = {WindowEventType::Activation, 1};
-            return true;
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            *event = {WindowEventType::Activation, 0};
+            *event = {WindowEventType::Activation, windowIsVisible()};
             return true;
         default:
             return false;
@@ -187,11 +281,12 @@ bool pollEvent(WindowEvent* event) {
 }
 
 void closeWindow() {
+    if (sdl.wholeTexture != nullptr) SDL_DestroyTexture(sdl.wholeTexture);
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
     if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
     if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    sdl = SdlVideo{};
+    sdl = SdlVideo{};  // also frees the staging copy
 }
 
 const char* lastError() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "assets/embedded_assets.h"
 
@@ -84,25 +85,91 @@ TEST(Font, GlyphLayoutInkAndSeparators) {
     }
 }
 
-TEST(DotMask, SoftLightGreyWordOnBlack) {
-    int lit = 0, plateau = 0, soft = 0;
-    uint8_t brightest = 0;
-    for (size_t i = 0; i < PICTURE_GREY_BYTES; ++i) {
-        const uint8_t v = DOT_MASK_GREY[i];
-        brightest = std::max(brightest, v);
-        lit += v > 0;
-        plateau += v == 173;
-        soft += v > 0 && v < 150;
+// The dot field's size formula, which is fixed: level w makes dots of
+// trunc(w^2 x 0.005235602 x (2 / d + 0.071428575)) pixels (low 8 bits) at zoom
+// d from 1 to 31, on a grid whose rows lie 192 / d pixels apart.
+int dotSize(int level, float zoom) {
+    const float share = 1.0f / zoom * 2.0f + 0.071428575f;
+    return static_cast<int>(static_cast<float>(level * level) * 0.005235602f * share) & 0xFF;
+}
+
+// The bright parts of the title's logo: 2 x 2 blocks of level 128 or more
+// (single-pixel stars drop out), above the horizon, whose glow is backdrop.
+constexpr int HORIZON_ROW = 296;
+std::vector<uint8_t> titleLogo() {
+    std::vector<uint8_t> logo(PIXEL_COUNT, 0);
+    const auto bright = [](int x, int y) { return TITLE_GREY[y * SCREEN_WIDTH + x] >= 128; };
+    for (int y = 0; y + 1 < HORIZON_ROW; ++y) {
+        for (int x = 0; x + 1 < SCREEN_WIDTH; ++x) {
+            if (bright(x, y) && bright(x + 1, y) && bright(x, y + 1) && bright(x + 1, y + 1)) {
+                logo[y * SCREEN_WIDTH + x] = logo[y * SCREEN_WIDTH + x + 1] = 1;
+                logo[(y + 1) * SCREEN_WIDTH + x] = logo[(y + 1) * SCREEN_WIDTH + x + 1] = 1;
+            }
+        }
     }
-    EXPECT_EQ(brightest, 173);  // brighter levels would wrap the largest dots round to small ones
-    EXPECT_GT(lit, PIXEL_COUNT / 20) << "too little of a word to spell";
-    EXPECT_LT(lit, PIXEL_COUNT / 2) << "not a word on black";
-    EXPECT_GT(soft, plateau / 20) << "the edges are not soft";
-    // The border is black, so the drifting grid finds no dots there.
-    for (int x = 0; x < SCREEN_WIDTH; ++x) {
-        EXPECT_EQ(DOT_MASK_GREY[x], 0);
-        EXPECT_EQ(DOT_MASK_GREY[(SCREEN_HEIGHT - 1) * SCREEN_WIDTH + x], 0);
+    return logo;
+}
+
+TEST(DotMask, LevelsKeepTheDotsApartAtEveryZoom) {
+    const int brightest = *std::max_element(DOT_MASK_GREY, DOT_MASK_GREY + PICTURE_GREY_BYTES);
+    for (int step = 0; step <= 3000; ++step) {
+        const float zoom = 1.0f + static_cast<float>(step) * 0.01f;
+        // A dot's first row and column sample the shape's empty border, so a
+        // dot as wide as the spacing still leaves a gap.
+        EXPECT_LE(static_cast<float>(dotSize(brightest, zoom)), 192.0f / zoom)
+            << "level " << brightest << " at zoom " << zoom;
     }
+    EXPECT_GE(dotSize(brightest, 16.0f), 6) << "the largest dots are too small to see";
+    // A halftone: the sizes grade, not one size on black.
+    std::vector<bool> seen(256, false);
+    for (size_t i = 0; i < PICTURE_GREY_BYTES; ++i)
+        seen[DOT_MASK_GREY[i]] = true;
+    EXPECT_GE(std::count(seen.begin() + 1, seen.end(), true), brightest * 3 / 4);
+    const long lit = std::count_if(DOT_MASK_GREY, DOT_MASK_GREY + PICTURE_GREY_BYTES,
+                                   [](uint8_t v) { return v > 0; });
+    EXPECT_GT(lit, PIXEL_COUNT / 4) << "too little of a frame to see";
+}
+
+// Wherever the breathing, drifting grid puts a dot, it must not reach the
+// logo; the dots are largest at the closest zoom.
+TEST(DotMask, NoDotReachesTheLogo) {
+    const std::vector<uint8_t> logo = titleLogo();
+    ASSERT_GT(std::count(logo.begin(), logo.end(), 1), PIXEL_COUNT / 20) << "no logo found";
+    // Logo pixels in the rectangle above and left of each pixel, to skip the
+    // dots that have none in reach.
+    std::vector<int> below((SCREEN_WIDTH + 1) * (SCREEN_HEIGHT + 1), 0);
+    const auto sum = [&](int x, int y) -> int& { return below[y * (SCREEN_WIDTH + 1) + x]; };
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
+            sum(x + 1, y + 1) =
+                logo[y * SCREEN_WIDTH + x] + sum(x, y + 1) + sum(x + 1, y) - sum(x, y);
+    }
+    int reaching = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const int level = DOT_MASK_GREY[y * SCREEN_WIDTH + x];
+            if (logo[y * SCREEN_WIDTH + x] != 0 && level != 0) {
+                ADD_FAILURE() << "level " << level << " on the logo at " << x << ", " << y;
+                return;
+            }
+            const int radius = dotSize(level, 1.0f) / 2;
+            if (radius == 0) continue;
+            const int x0 = std::max(x - radius, 0), x1 = std::min(x + radius + 1, SCREEN_WIDTH);
+            const int y0 = std::max(y - radius, 0), y1 = std::min(y + radius + 1, SCREEN_HEIGHT);
+            if (sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0) == 0) continue;
+            for (int ly = y0; ly < y1; ++ly) {
+                for (int lx = x0; lx < x1; ++lx) {
+                    const int dx = lx - x, dy = ly - y;
+                    if (logo[ly * SCREEN_WIDTH + lx] == 0 || dx * dx + dy * dy > radius * radius)
+                        continue;
+                    if (reaching++ == 0)
+                        ADD_FAILURE() << "a dot of level " << level << " at " << x << ", " << y
+                                      << " covers the logo at " << lx << ", " << ly;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(reaching, 0);
 }
 
 TEST(Title, UsesTheWholeGreyRangeWithSomeHighlights) {
@@ -115,6 +182,26 @@ TEST(Title, UsesTheWholeGreyRangeWithSomeHighlights) {
                                      [](uint8_t v) { return v >= 224; });
     EXPECT_GT(white, PIXEL_COUNT / 1000);
     EXPECT_LT(white, PIXEL_COUNT / 10);
+}
+
+// The spheres are added in green (192 at full light) over the sky: on a sky
+// below level 64 that still fits under 255, so they shade into glowing balls
+// instead of flat blobs. And the sky must stay clear of black, also while the
+// title fades in (x 0.72 at 6 s), where the dots alone should darken it.
+TEST(Title, DarkSkyForTheGlowingSpheres) {
+    const std::vector<uint8_t> logo = titleLogo();
+    std::vector<uint8_t> sky;
+    for (int y = 0; y < HORIZON_ROW; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if (logo[y * SCREEN_WIDTH + x] == 0) sky.push_back(TITLE_GREY[y * SCREEN_WIDTH + x]);
+        }
+    }
+    std::sort(sky.begin(), sky.end());
+    EXPECT_LE(sky[sky.size() / 2], 64) << "median of the sky";
+    EXPECT_LE(sky[sky.size() * 3 / 4], 80) << "upper quartile of the sky";
+    const long nearBlack = std::count_if(TITLE_GREY, TITLE_GREY + PICTURE_GREY_BYTES,
+                                         [](uint8_t v) { return v < 34; });
+    EXPECT_LT(nearBlack, PIXEL_COUNT / 25) << "of the whole picture below level 34";
 }
 
 TEST(Scroller, QuietUnderTheTextAndBlackUnderTheBanner) {

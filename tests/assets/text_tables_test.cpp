@@ -99,6 +99,9 @@ TEST(InvitationLines, EachGroupSaysItsPart) {
     EXPECT_NE(welcome.find("harjuvesi"), std::string::npos);
     EXPECT_NE(services.find("tickets"), std::string::npos);
     EXPECT_NE(services.find("compos"), std::string::npos);
+    // The preorder needs an address to write to, spelled in the font's characters.
+    EXPECT_NE(services.find("e-mail: tarvex (at) orlith.fi"), std::string::npos);
+    EXPECT_NE(travel.find("www.orlith.fi/tarvex"), std::string::npos);
     EXPECT_NE(travel.find("harjuvesi"), std::string::npos);
     EXPECT_NE(travel.find("fim"), std::string::npos);
 

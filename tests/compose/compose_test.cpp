@@ -10,7 +10,7 @@
 
 #include "floop.h"
 #include "notation.h"
-#include "xm_writer.h"
+#include "xm_module.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "music/audio_output.h"
 #include "platform/memory_video_device.h"
 #include "platform/virtual_wave_output.h"
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 namespace {
 

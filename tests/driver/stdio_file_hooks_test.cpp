@@ -9,7 +9,7 @@
 
 #include "music/file_hooks.h"
 #include "music/xm_loader.h"
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 namespace {
 

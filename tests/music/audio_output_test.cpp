@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "example_modules.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/xm_loader.h"
 #include "platform/virtual_wave_output.h"
-#include "support/example_modules.h"
 #include "support/fake_replay.h"
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 namespace {
 

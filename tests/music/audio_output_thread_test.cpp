@@ -14,7 +14,7 @@
 #include "music/xm_loader.h"
 #include "platform/virtual_wave_output.h"
 #include "support/fake_replay.h"
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 namespace {
 

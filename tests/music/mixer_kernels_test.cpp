@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include "example_modules.h"
 #include "music/mixer.h"
 #include "music/song_render.h"
-#include "support/example_modules.h"
 #include "support/mix_kernel_choice.h"
 #include "support/replay_fixture.h"
 #include "support/sample_builder.h"

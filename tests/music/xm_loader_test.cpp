@@ -10,7 +10,7 @@
 #include "music/mixer.h"
 #include "music/song_render.h"
 #include "music/voice_update.h"
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 namespace {
 

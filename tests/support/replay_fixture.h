@@ -15,7 +15,7 @@
 #include "music/song_render.h"
 #include "music/voice_update.h"
 #include "music/xm_loader.h"
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 // The test sample: a forward loop over all of its values.
 constexpr uint32_t TEST_SAMPLE_LENGTH = 1000;

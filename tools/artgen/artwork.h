@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "shapes.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -14,4 +15,8 @@ Bytes paintLitCell();     // RGB24 5 x 5: a lit banner lamp
 Bytes paintUnlitCell();   // RGB24 5 x 5: a dark banner lamp
 Bytes paintEndPicture();  // RGB24 512 x 384: the closing picture
 Bytes paintTitle();       // grey 512 x 384: the title, tinted green by the program
-Bytes paintDotMask();     // grey 512 x 384: the word the dot field spells
+Bytes paintDotMask();     // grey 512 x 384: the dot sizes of the dot field
+
+// The title's logo (name, year, captions and rules) as one distance field,
+// exact up to reach pixels outside it.
+ShapeField titleLogoField(float reach);

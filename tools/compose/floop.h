@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xm_writer.h"
+#include "xm_module.h"
 
 namespace floop {
 

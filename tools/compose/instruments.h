@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "xm_writer.h"
+#include "xm_module.h"
 
 namespace floop {
 

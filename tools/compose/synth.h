@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xm_writer.h"
+#include "xm_module.h"
 
 namespace synth {
 

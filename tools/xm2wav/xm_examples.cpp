@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "support/example_modules.h"
-#include "support/xm_writer.h"
+#include "example_modules.h"
+#include "xm_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "rowmap") != 0 && std::strcmp(argv[1], "many") != 0)) {

@@ -2,7 +2,7 @@
 // (little-endian fields, 9-byte pattern headers, 263-byte instrument headers,
 // 40-byte sample headers, delta-encoded sample data), with overrides for every
 // count and size so broken files are as easy to describe as good ones.
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-// A small writer for Extended Module (XM) files: plain records in, file bytes
-// out. It knows the file layout (headers, packed pattern cells, delta-encoded
-// 16-bit sample data) and nothing about music; the composer fills the records.
+// The composer's XM module records: plain records of a valid module, checked
+// against the limits the format and common players rely on, and written
+// through the shared XM writer. The composer fills them.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/xm_writer.h"
+#include "xm_writer.h"
 
 namespace example_modules {
 
