@@ -1,7 +1,7 @@
 // VideoDevice over a browser canvas. The "flip chain" is one back buffer in
 // the module's memory, in the canvas's own byte order (R, G, B, then a byte
-// the flip makes opaque); a flip copies it into the canvas, which the page
-// scales to the window. Key, visibility and page-hide events wait in a queue
+// the flip makes opaque); a flip copies it into the canvas and tells the page,
+// which scales it to the window. Key, visibility and page-hide events wait in a queue
 // on the JavaScript side until the display polls them. The only file that
 // talks to the canvas and the page's input.
 #include "platform/web_video_device.h"
@@ -57,7 +57,6 @@ EM_JS(void, webCanvasSize, (int width, int height), {
     video.canvas.width = width;
     video.canvas.height = height;
     video.image = video.context.createImageData(width, height);
-    if (Module.onCanvasResized) Module.onCanvasResized();
 });
 
 // The copy sets each pixel's fourth byte, which the canvas reads as opacity
@@ -68,6 +67,7 @@ EM_JS(void, webCanvasShow, (const uint8_t* pixels, int count), {
     const target = new Uint32Array(video.image.data.buffer);
     for (let i = 0; i < count; ++i) target[i] = source[i] | 0xFF000000;
     video.context.putImageData(video.image, 0, 0);
+    if (Module.onFrameShown) Module.onFrameShown();
 });
 
 EM_JS(int, webNextEvent, (uint32_t* value), {

@@ -135,6 +135,24 @@ function readCanvasAndFrame(page) {
   });
 }
 
+// At a 1024 x 768 window the view doubles every pixel exactly, as the desktop
+// does at twice the picture's size: the count of view pixels that are not
+// their source pixel.
+function viewDoublesScreen(page) {
+  return page.evaluate(() => {
+    const screen = document.getElementById('screen'), view = document.getElementById('view');
+    const source = screen.getContext('2d').getImageData(0, 0, 512, 384).data;
+    const shown = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+    if (view.width !== 1024 || view.height !== 768) return -1;
+    let differing = 0;
+    for (let y = 0; y < 768; ++y) for (let x = 0; x < 1024; ++x) {
+      const s = 4 * (512 * (y >> 1) + (x >> 1)), v = 4 * (1024 * y + x);
+      if (shown[v] !== source[s] || shown[v + 1] !== source[s + 1] || shown[v + 2] !== source[s + 2]) differing++;
+    }
+    return differing;
+  });
+}
+
 function base64Of(page, what) {
   return page.evaluate(what => {
     const array = what === 'pixels' ? window.intro.pixels() : window.intro.audio();
@@ -184,6 +202,9 @@ async function testCapture(browser, base) {
     check('capture: the canvas shows that frame, opaque, at 512 x 384',
           canvas.differing === 0 && canvas.width === SCREEN_WIDTH && canvas.height === SCREEN_HEIGHT,
           `${canvas.differing} differing channel values`);
+    const viewDiffering = await viewDoublesScreen(page);
+    check('capture: the window shows it at twice its size, every pixel an even 2 x 2 block',
+          viewDiffering === 0, `${viewDiffering} view pixels differ (-1: the view is not 1024 x 768)`);
   }
   check(`capture: ${frames.length} frames (title, invitation, closing, fades, the wrap) equal introcapture's`,
         matching === frames.length, `${matching} of ${frames.length}`);

@@ -20,7 +20,7 @@
 
   const params = new URLSearchParams(location.search);
   const mode = params.has('at') ? 'capture' : params.has('bench') ? 'bench' : 'live';
-  const canvas = document.getElementById('screen');
+  const canvas = document.getElementById('screen');  // the intro's own 512 x 384 frame
   const messageBox = document.getElementById('message');
 
   const intro = {
@@ -39,26 +39,61 @@
   function fail(text) {
     intro.state = 'failed';
     intro.errors.push(text);
-    canvas.style.display = 'none';
+    view.style.display = 'none';
     showMessage(text);
   }
 
-  // The largest 4:3 box in the window, on whole device pixels; the canvas
-  // scales its 512 x 384 pixels up without smoothing, as the desktop does.
-  function fitCanvas() {
-    const ratio = window.devicePixelRatio || 1;
-    const windowWidth = Math.floor(window.innerWidth * ratio);
-    const windowHeight = Math.floor(window.innerHeight * ratio);
-    const scale = Math.min(windowWidth / SCREEN_WIDTH, windowHeight / SCREEN_HEIGHT);
-    const width = Math.max(1, Math.floor(SCREEN_WIDTH * scale));
-    const height = Math.max(1, Math.floor(SCREEN_HEIGHT * scale));
-    canvas.style.width = width / ratio + 'px';
-    canvas.style.height = height / ratio + 'px';
-    canvas.style.left = Math.floor((windowWidth - width) / 2) / ratio + 'px';
-    canvas.style.top = Math.floor((windowHeight - height) / 2) / ratio + 'px';
+  // Each frame to the window as the desktop scales it: blown up by the
+  // largest whole multiple that fits (every pixel an even block), then
+  // smoothly to the largest 4:3 box in the window, centred between black bars.
+  const view = document.getElementById('view');
+  const viewContext = view.getContext('2d', {alpha: false});
+  const whole = document.createElement('canvas');
+  const wholeContext = whole.getContext('2d', {alpha: false});
+
+  function planScale(screenWidth, screenHeight) {
+    const multiple = Math.max(1, Math.min(Math.floor(screenWidth / SCREEN_WIDTH),
+                                          Math.floor(screenHeight / SCREEN_HEIGHT)));
+    let width = screenWidth, height = screenHeight;
+    if (screenWidth * SCREEN_HEIGHT > screenHeight * SCREEN_WIDTH) {
+      width = Math.floor((screenHeight * SCREEN_WIDTH * 2 + SCREEN_HEIGHT) / (SCREEN_HEIGHT * 2));
+    } else {
+      height = Math.floor((screenWidth * SCREEN_HEIGHT * 2 + SCREEN_WIDTH) / (SCREEN_WIDTH * 2));
+    }
+    return {multiple, x: Math.floor((screenWidth - width) / 2),
+            y: Math.floor((screenHeight - height) / 2), width, height};
   }
-  window.addEventListener('resize', fitCanvas);
-  fitCanvas();
+
+  function showFrame() {
+    const plan = planScale(view.width, view.height);
+    viewContext.fillStyle = '#000';
+    viewContext.fillRect(0, 0, view.width, view.height);
+    const exact = plan.width === SCREEN_WIDTH * plan.multiple &&
+                  plan.height === SCREEN_HEIGHT * plan.multiple;
+    let source = canvas;
+    if (plan.multiple > 1 && !exact) {
+      if (whole.width !== SCREEN_WIDTH * plan.multiple) {
+        whole.width = SCREEN_WIDTH * plan.multiple;
+        whole.height = SCREEN_HEIGHT * plan.multiple;
+      }
+      wholeContext.imageSmoothingEnabled = false;
+      wholeContext.drawImage(canvas, 0, 0, whole.width, whole.height);
+      source = whole;
+    }
+    viewContext.imageSmoothingEnabled = !exact;
+    viewContext.imageSmoothingQuality = 'low';  // bilinear, as the desktop's second step
+    viewContext.drawImage(source, plan.x, plan.y, plan.width, plan.height);
+  }
+
+  // The view covers the window in device pixels, so that blocks stay even.
+  function fitView() {
+    const ratio = window.devicePixelRatio || 1;
+    view.width = Math.max(1, Math.round(window.innerWidth * ratio));
+    view.height = Math.max(1, Math.round(window.innerHeight * ratio));
+    showFrame();
+  }
+  window.addEventListener('resize', fitView);
+  fitView();
 
   function toggleFullScreen() {
     const done = document.fullscreenElement ? document.exitFullscreen()
@@ -97,7 +132,7 @@
     },
     onRuntimeInitialized: () => runtime(),
     onAbort: what => fail('The intro\'s program (intro.wasm) could not be loaded or run:\n' + what),
-    onCanvasResized: fitCanvas,
+    onFrameShown: showFrame,
   };
   window.Module = Module;
 
@@ -129,7 +164,7 @@
     intro.state = 'waiting';
     Module.onIntroEnded = () => {
       intro.state = 'ended';
-      canvas.style.display = 'none';
+      view.style.display = 'none';
       showMessage('The intro has ended. Reload the page to watch it again.');
     };
     // Closing the tab: the display reads the close request, the driver exits.
