@@ -59,8 +59,9 @@ inline uint32_t packPixel(int32_t red, int32_t green, int32_t blue) {
     return static_cast<uint32_t>((red << 16) | (green << 8) | blue);
 }
 
-// Adds a colour onto a pixel, each channel stopping at 255.
-inline uint32_t addSaturated(uint32_t pixel, int32_t red, int32_t green, int32_t blue) {
+// Adds a colour onto a pixel (additive faces light what lies behind them),
+// each channel stopping at 255.
+inline uint32_t addLight(uint32_t pixel, int32_t red, int32_t green, int32_t blue) {
     return packPixel(std::min(255, channel(pixel, 16) + red),
                      std::min(255, channel(pixel, 8) + green),
                      std::min(255, channel(pixel, 0) + blue));
@@ -102,14 +103,14 @@ inline bool clipSpan(int32_t xa, int32_t xb, float za, float zb, int32_t ia, int
 }
 
 // Adds packed channels (each 0..255) onto a pixel, each channel stopping at
-// 255; the same as addSaturated for such channels.
-inline uint32_t addSaturatedPacked(uint32_t pixel, uint32_t amounts) {
+// 255; the same as addLight for such channels.
+inline uint32_t addLightPacked(uint32_t pixel, uint32_t amounts) {
 #if defined(__SSE2__)
     const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(pixel)),
                                       _mm_cvtsi32_si128(static_cast<int>(amounts)));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(sum)) & 0x00FFFFFF;
 #else
-    return addSaturated(pixel, channel(amounts, 16), channel(amounts, 8), channel(amounts, 0));
+    return addLight(pixel, channel(amounts, 16), channel(amounts, 8), channel(amounts, 0));
 #endif
 }
 
@@ -174,16 +175,16 @@ inline uint32_t shadePixel(uint32_t old, int32_t i, const Paint& paint) {
         const int32_t light = i >> 16;
         if (static_cast<uint32_t>(light) < static_cast<uint32_t>(paint.shades->levels)) {
             const uint32_t lit = paint.shades->pixel[light];
-            if constexpr (Additive) return addSaturatedPacked(old, lit);
+            if constexpr (Additive) return addLightPacked(old, lit);
             return lit;
         }
         const int32_t r = (light * c.red) >> 8;
         const int32_t g = (light * c.green) >> 8;
         const int32_t b = (light * c.blue) >> 8;
-        if constexpr (Additive) return addSaturated(old, r, g, b);
+        if constexpr (Additive) return addLight(old, r, g, b);
         return packPixel(std::min(255, r), std::min(255, g), std::min(255, b));
     } else {
-        if constexpr (Additive) return addSaturated(old, c.red, c.green, c.blue);
+        if constexpr (Additive) return addLight(old, c.red, c.green, c.blue);
         return paint.packed;
     }
 }
