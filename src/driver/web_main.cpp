@@ -189,6 +189,10 @@ EMSCRIPTEN_KEEPALIVE double webCaptureUntil(double endFrame, int maxFrames) {
     return static_cast<double>(web.capturedFrames);
 }
 
+EMSCRIPTEN_KEEPALIVE double webCapturedFrames() {
+    return static_cast<double>(web.capturedFrames);
+}
+
 EMSCRIPTEN_KEEPALIVE void webCaptureShow() {
     presentFrame(framebuffer);
 }

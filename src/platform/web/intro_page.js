@@ -217,7 +217,7 @@
 
   // --- capture -----------------------------------------------------------------
   function frameInfo() {
-    const frame = Module._webCaptureUntil(0, 0) - 1;
+    const frame = Module._webCapturedFrames() - 1;
     return {
       frame: frame,
       seconds: frame / CAPTURE_FPS,
@@ -233,7 +233,7 @@
   // forward: an earlier time needs a fresh page.
   intro.captureTo = async seconds => {
     const frames = Math.round(seconds * CAPTURE_FPS) + 1;
-    if (frames < Module._webCaptureUntil(0, 0)) {
+    if (frames < Module._webCapturedFrames()) {
       throw new Error('the capture is already past ' + seconds + ' s');
     }
     intro.state = 'capturing';
