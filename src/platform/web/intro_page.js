@@ -44,12 +44,11 @@
   }
 
   // Each frame to the window as the desktop scales it: blown up by the
-  // largest whole multiple that fits (every pixel an even block), then
-  // smoothly to the largest 4:3 box in the window, centred between black bars.
+  // largest whole multiple that fits (every pixel an even block, drawn here),
+  // then smoothly to the largest 4:3 box in the window, centred between black
+  // bars (the browser's compositor scales the view's box).
   const view = document.getElementById('view');
   const viewContext = view.getContext('2d', {alpha: false});
-  const whole = document.createElement('canvas');
-  const wholeContext = whole.getContext('2d', {alpha: false});
 
   function planScale(screenWidth, screenHeight) {
     const multiple = Math.max(1, Math.min(Math.floor(screenWidth / SCREEN_WIDTH),
@@ -65,31 +64,23 @@
   }
 
   function showFrame() {
-    const plan = planScale(view.width, view.height);
-    viewContext.fillStyle = '#000';
-    viewContext.fillRect(0, 0, view.width, view.height);
-    const exact = plan.width === SCREEN_WIDTH * plan.multiple &&
-                  plan.height === SCREEN_HEIGHT * plan.multiple;
-    let source = canvas;
-    if (plan.multiple > 1 && !exact) {
-      if (whole.width !== SCREEN_WIDTH * plan.multiple) {
-        whole.width = SCREEN_WIDTH * plan.multiple;
-        whole.height = SCREEN_HEIGHT * plan.multiple;
-      }
-      wholeContext.imageSmoothingEnabled = false;
-      wholeContext.drawImage(canvas, 0, 0, whole.width, whole.height);
-      source = whole;
-    }
-    viewContext.imageSmoothingEnabled = !exact;
-    viewContext.imageSmoothingQuality = 'low';  // bilinear, as the desktop's second step
-    viewContext.drawImage(source, plan.x, plan.y, plan.width, plan.height);
+    viewContext.imageSmoothingEnabled = false;
+    viewContext.drawImage(canvas, 0, 0, view.width, view.height);
   }
 
-  // The view covers the window in device pixels, so that blocks stay even.
+  // Plans the two steps for the window in device pixels.
   function fitView() {
     const ratio = window.devicePixelRatio || 1;
-    view.width = Math.max(1, Math.round(window.innerWidth * ratio));
-    view.height = Math.max(1, Math.round(window.innerHeight * ratio));
+    const plan = planScale(Math.max(1, Math.round(window.innerWidth * ratio)),
+                           Math.max(1, Math.round(window.innerHeight * ratio)));
+    view.width = SCREEN_WIDTH * plan.multiple;
+    view.height = SCREEN_HEIGHT * plan.multiple;
+    const exact = plan.width === view.width && plan.height === view.height;
+    view.style.imageRendering = exact ? 'pixelated' : 'auto';
+    view.style.left = plan.x / ratio + 'px';
+    view.style.top = plan.y / ratio + 'px';
+    view.style.width = plan.width / ratio + 'px';
+    view.style.height = plan.height / ratio + 'px';
     showFrame();
   }
   window.addEventListener('resize', fitView);
