@@ -2,7 +2,7 @@
 // largest whole multiple that fits, so every source pixel becomes an even
 // block, then smoothly to the largest size of the picture's own aspect ratio
 // that fits, centred between black bars. Pure arithmetic and copying, no
-// platform.
+// platform: a renderer may do the smooth step, or the processor both.
 #pragma once
 
 #include <cstdint>
@@ -34,3 +34,32 @@ bool wholeMultipleIsEnough(const ScaleSteps& steps);
 void expandByWholeMultiple(const uint8_t* source, int32_t sourcePitch, uint8_t* destination,
                            int32_t destinationPitch, int32_t width, int32_t height,
                            int32_t bytesPerPixel, int32_t multiple);
+
+// Where one target pixel takes its colour from along one axis after both
+// steps: picture pixel `first`, blended towards picture pixel `second` by
+// weight / 256. Inside a block both are the same pixel and weight is 0; only
+// target pixels that straddle two blocks blend.
+struct ScaleTap {
+    int32_t first, second;
+    uint32_t weight;  // 0 to 255
+};
+
+// The taps of one axis: a picture pictureSize pixels long, blown up by
+// multiple, then sampled linearly at the centres of targetSize pixels (the
+// edges clamp). taps holds targetSize entries.
+void planScaleTaps(int32_t pictureSize, int32_t multiple, int32_t targetSize, ScaleTap* taps);
+
+// Both steps on the processor for 0x00RRGGBB pixels, as the taps of each axis
+// say. rowCache holds two target rows: each picture row is scaled across once
+// and then copied or blended into the target rows it covers. Pitches are
+// bytes from row to row.
+void scaleBothSteps(const uint32_t* source, int32_t sourcePitch, const ScaleTap* columns,
+                    int32_t targetWidth, const ScaleTap* rows, int32_t targetHeight,
+                    uint32_t* destination, int32_t destinationPitch, uint32_t* rowCache);
+
+// The same by the plain definition, for comparison: the picture blown up by
+// expandByWholeMultiple, then every target pixel sampled bilinearly from it
+// in floating point. Slow; allocates.
+void scaleBothStepsReference(const uint32_t* source, int32_t sourcePitch, int32_t width,
+                             int32_t height, int32_t multiple, uint32_t* destination,
+                             int32_t destinationPitch, int32_t targetWidth, int32_t targetHeight);

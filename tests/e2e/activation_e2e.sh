@@ -18,6 +18,7 @@ unset LD_PRELOAD
 window=$(intro_window) || fail "no window titled as the intro"
 [ -n "$window" ] || fail "no window found"
 wait_for_picture 1024x768+0+0
+window=$(intro_window)  # the renderer may have replaced the first window
 
 presents() { cat "$COUNT" 2>/dev/null || echo 0; }
 # Frames presented over one second.

@@ -13,6 +13,7 @@ start_intro "$WORK/run"
 window=$(intro_window) || fail "no window titled as the intro"
 [ -n "$window" ] || fail "no window found"
 wait_for_picture 1024x768+128+0
+window=$(intro_window)  # the renderer may have replaced the first window
 screenshot "$WORK/shot.png"
 [ "$(identify -format '%wx%h' "$WORK/shot.png")" = "1280x768" ] || fail "screenshot size"
 # 512 x 384 scaled to 1024 x 768 sits between black bars 128 pixels wide.
@@ -29,6 +30,7 @@ printf '\nsaatanan ikkuna\n\n' | cmp -s - "$WORK/stdout" || fail "console line: 
 start_intro "$WORK/run"
 window=$(intro_window) || fail "no window the second time"
 wait_for_picture 1024x768+128+0
+window=$(intro_window)  # the renderer may have replaced the first window
 "$X11PROBE" close "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "close request: exit status $INTRO_STATUS"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -110,6 +111,121 @@ TEST(ScaleSteps, ExpandingMakesEvenBlocks) {
                 for (int32_t b = W * multiple * bytes; b < pitch; ++b)
                     ASSERT_EQ(out[y * pitch + b], 0xEE) << "padding of row " << y;
             }
+        }
+    }
+}
+
+// A picture of varied colours in every byte, alpha included, with a pitch
+// wider than its rows.
+struct Picture {
+    int32_t width, height, pitch;
+    std::vector<uint32_t> pixels;
+};
+
+Picture makePicture(int32_t width, int32_t height) {
+    Picture picture{width, height, (width + 3) * 4, {}};
+    picture.pixels.resize(static_cast<size_t>(width + 3) * height);
+    uint32_t state = 12345;
+    for (uint32_t& pixel : picture.pixels)
+        pixel = state = state * 1664525u + 1013904223u;
+    return picture;
+}
+
+// Both steps on the processor through the taps.
+std::vector<uint32_t> scaleFast(const Picture& picture, int32_t multiple, int32_t targetWidth,
+                                int32_t targetHeight, int32_t pitchPixels) {
+    std::vector<ScaleTap> columns(targetWidth), rows(targetHeight);
+    planScaleTaps(picture.width, multiple, targetWidth, columns.data());
+    planScaleTaps(picture.height, multiple, targetHeight, rows.data());
+    std::vector<uint32_t> cache(2 * static_cast<size_t>(targetWidth));
+    std::vector<uint32_t> out(static_cast<size_t>(pitchPixels) * targetHeight, 0xEEEEEEEE);
+    scaleBothSteps(picture.pixels.data(), picture.pitch, columns.data(), targetWidth, rows.data(),
+                   targetHeight, out.data(), pitchPixels * 4, cache.data());
+    return out;
+}
+
+int32_t largestByteDifference(uint32_t a, uint32_t b) {
+    int32_t largest = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        largest = std::max(largest, std::abs(static_cast<int32_t>((a >> shift) & 255) -
+                                             static_cast<int32_t>((b >> shift) & 255)));
+    }
+    return largest;
+}
+
+// The fast path against the definition: within one step of each byte (the
+// weights are kept to 1/256), and nothing written past a target row.
+TEST(ScaleSteps, BothStepsOnTheProcessorMatchTheDefinition) {
+    struct Scaling {
+        int32_t width, height, multiple, targetWidth, targetHeight;
+    };
+    const Scaling scalings[] = {
+        {16, 12, 2, 45, 33},  // like 512 x 384 on 1920 x 1080: 2 x 2 blocks, then x 1.4
+        {16, 12, 1, 30, 22},  // like 1280 x 720: the smooth step alone
+        {16, 12, 3, 60, 45},  // like 2560 x 1440
+        {7, 5, 2, 19, 13},    // odd sizes
+        {8, 6, 2, 8, 6},      // smaller than the whole multiple: it shrinks
+        {3, 1, 4, 17, 1},     // a single row
+        {1, 4, 2, 1, 11},     // a single column
+    };
+    for (const Scaling& s : scalings) {
+        SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << " by " << s.multiple
+                                        << " to " << s.targetWidth << " x " << s.targetHeight);
+        const Picture picture = makePicture(s.width, s.height);
+        const int32_t pitch = s.targetWidth + 2;
+        const std::vector<uint32_t> fast =
+            scaleFast(picture, s.multiple, s.targetWidth, s.targetHeight, pitch);
+        std::vector<uint32_t> reference(static_cast<size_t>(pitch) * s.targetHeight, 0xEEEEEEEE);
+        scaleBothStepsReference(picture.pixels.data(), picture.pitch, s.width, s.height, s.multiple,
+                                reference.data(), pitch * 4, s.targetWidth, s.targetHeight);
+        for (int32_t y = 0; y < s.targetHeight; ++y) {
+            for (int32_t x = 0; x < pitch; ++x) {
+                const size_t i = static_cast<size_t>(y) * pitch + x;
+                if (x >= s.targetWidth) {
+                    ASSERT_EQ(fast[i], 0xEEEEEEEEu) << "past row " << y;
+                    continue;
+                }
+                ASSERT_LE(largestByteDifference(fast[i], reference[i]), 1)
+                    << std::hex << fast[i] << " against " << reference[i] << std::dec << " at " << x
+                    << ", " << y;
+            }
+        }
+    }
+}
+
+// A target that is exactly the whole multiple gets the first step's blocks
+// and nothing blended.
+TEST(ScaleSteps, AnExactMultipleOnTheProcessorIsTheBlocksAlone) {
+    const Picture picture = makePicture(9, 7);
+    const std::vector<uint32_t> fast = scaleFast(picture, 3, 27, 21, 27);
+    std::vector<uint32_t> blocks(27 * 21);
+    expandByWholeMultiple(reinterpret_cast<const uint8_t*>(picture.pixels.data()), picture.pitch,
+                          reinterpret_cast<uint8_t*>(blocks.data()), 27 * 4, 9, 7, 4, 3);
+    EXPECT_EQ(fast, blocks);
+}
+
+// The point of the first step: along each axis every picture pixel keeps a
+// run of unblended target pixels, and the runs differ by at most one, where
+// one smooth step alone would blend nearly everything.
+TEST(ScaleSteps, EveryPicturePixelKeepsAnEvenUnblendedRun) {
+    for (const auto& [screenWidth, screenHeight] :
+         {std::pair{1920, 1080}, {2560, 1440}, {1600, 1200}, {3840, 2160}, {1366, 768}}) {
+        const ScaleSteps steps = planScaleSteps(screenWidth, screenHeight, 512, 384);
+        ASSERT_GE(steps.multiple, 2);
+        for (const auto& [picture, target] :
+             {std::pair{512, steps.target.width}, {384, steps.target.height}}) {
+            SCOPED_TRACE(testing::Message() << screenWidth << " x " << screenHeight << ", "
+                                            << picture << " to " << target);
+            std::vector<ScaleTap> taps(target);
+            planScaleTaps(picture, steps.multiple, target, taps.data());
+            std::vector<int32_t> runs(picture, 0);
+            for (const ScaleTap& tap : taps) {
+                ASSERT_TRUE(tap.second == tap.first || tap.second == tap.first + 1);
+                if (tap.weight == 0) ++runs[tap.first];
+            }
+            const auto [shortest, longest] = std::minmax_element(runs.begin(), runs.end());
+            EXPECT_GE(*shortest, 1);
+            EXPECT_LE(*longest - *shortest, 1);
         }
     }
 }
