@@ -4,6 +4,10 @@
 // BM_FillBlock: one 20 ms block rendered by fillBlock, after the ring's first
 // two seconds; share_of_block_pct is its time as a share of the block's
 // duration.
+// BM_DeviceRead: what a device's callback does for 1024 frames at a
+// position inside the published stretch, against the same copy from a loop
+// that is readable throughout (the plain looped copy): the cost of the
+// hand-over on the device's side.
 // BM_SteadyPlayLag: plays the module for a few seconds through SDL's audio
 // (its dummy driver unless SDL_AUDIODRIVER names another) with the real
 // playback thread, and measures how long after the device finished a block
@@ -70,6 +74,27 @@ void BM_FillBlock(benchmark::State& state) {
     clearMemoryFiles();
 }
 BENCHMARK(BM_FillBlock)->Unit(benchmark::kMicrosecond);
+
+void BM_DeviceRead(benchmark::State& state) {
+    constexpr uint32_t CALLBACK_FRAMES = 1024;
+    constexpr uint32_t RING_FRAMES = 100 * 884;
+    static std::vector<int16_t> ring(2 * RING_FRAMES, 1);
+    std::vector<uint8_t> callback(CALLBACK_FRAMES * WAVE_FRAME_BYTES);
+    const bool published = state.range(0) != 0;
+    // Three rings into the stream, with the ring rendered a second ahead.
+    const uint64_t start = uint64_t{3} * RING_FRAMES * WAVE_FRAME_BYTES;
+    std::atomic<uint64_t> publishedEnd{start + RATE * WAVE_FRAME_BYTES};
+    const WaveLoop loop = {ring.data(), RING_FRAMES * WAVE_FRAME_BYTES,
+                           published ? &publishedEnd : nullptr};
+    uint64_t offset = 0;  // moves on each time, within the published half second
+    for (auto _ : state) {
+        copyFromLoop(callback.data(), static_cast<uint32_t>(callback.size()), loop, start + offset);
+        benchmark::DoNotOptimize(callback.data());
+        offset = (offset + 4 * WAVE_FRAME_BYTES) % (RATE / 2 * WAVE_FRAME_BYTES);
+    }
+    state.SetLabel(published ? "published stretch" : "whole loop");
+}
+BENCHMARK(BM_DeviceRead)->Arg(1)->Arg(0);
 
 // What the playback thread's ticks saw: for each block of the song, the
 // device's position at the first tick rendered in it.

@@ -63,7 +63,7 @@ inline double retimeFrame(double (*nowMs)(), std::vector<uint8_t>& screen, float
 // nowMs: a millisecond clock with sub-millisecond resolution.
 inline FramePassFigures measureFramePass(double (*nowMs)()) {
     constexpr int32_t FPS = FRAME_PASS_FPS;
-    constexpr int32_t RATE = 44100;
+    constexpr int32_t RATE = INTRO_OUTPUT_RATE;
     constexpr size_t CANDIDATES = 8;
     const int32_t passFrames = static_cast<int32_t>(TIMELINE_LENGTH / TIMELINE_SPEED / 100.0 * FPS);
     std::vector<uint8_t> screen(static_cast<size_t>(PIXEL_COUNT) * 4);

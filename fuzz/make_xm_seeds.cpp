@@ -1,9 +1,10 @@
-// Writes the seed corpus of fuzz_xm_loader: small modules from the project's XM
+// Writes the seed corpus of fuzz_xm_loader: modules from the project's XM
 // writer that between them reach every part of the loader (both cell
 // encodings, padding patterns, empty and full instruments, envelopes, 8- and
 // 16-bit samples with every loop type, a cut last sample) and, for the replay
 // that plays each loaded song, every effect number and volume column group,
-// jumps and breaks, and a pattern without rows. Each is written
+// jumps and breaks, and a pattern without rows; and three of the sizes real
+// modules have (full patterns on 32 channels, 128 instruments, long samples). Each is written
 // twice, with an even and an odd first tracker-name byte, which the fuzz
 // target reads as "without" and "with" the sample hook.
 // Usage: make_xm_seeds <directory>
@@ -104,6 +105,44 @@ XmModule effectsModule() {
     return module;
 }
 
+// Sizes real modules reach, so that the fuzzer mutates inputs of their size
+// (it runs with -max_len of a megabyte): full-height patterns on every
+// channel, unpacked and packed, ...
+XmModule bigPatternsModule() {
+    XmModule module;
+    module.channelCount = 32;
+    module.orders = {0, 1, 2, 1};
+    module.patterns = {busyPattern(256, 32, XmPacking::Unpacked),
+                       busyPattern(256, 32, XmPacking::Compressed),
+                       busyPattern(200, 32, XmPacking::Flagged)};
+    module.instruments = {instrument({sample(256, true, 1)}), instrument({sample(64, false, 2)})};
+    return module;
+}
+
+// ... every instrument slot in use, each with samples of its own, ...
+XmModule manyInstrumentsModule() {
+    XmModule module;
+    module.channelCount = 8;
+    module.patterns = {busyPattern(64, 8, XmPacking::Compressed)};
+    for (int i = 0; i < 128; ++i) {
+        std::vector<XmSample> samples;
+        for (int s = 0; s <= i % 4; ++s)
+            samples.push_back(sample(size_t(32 + 8 * s + i), (i + s) % 2 == 1, uint8_t(s % 3)));
+        module.instruments.push_back(instrument(std::move(samples)));
+    }
+    return module;
+}
+
+// ... and samples of hundreds of thousands of values, 8- and 16-bit.
+XmModule longSamplesModule() {
+    XmModule module;
+    module.channelCount = 4;
+    module.patterns = {busyPattern(32, 4, XmPacking::Compressed)};
+    module.instruments = {instrument({sample(200000, true, 1), sample(150000, false, 2)}),
+                          instrument({sample(100000, false, 0)})};
+    return module;
+}
+
 std::vector<std::vector<uint8_t>> seeds() {
     std::vector<std::vector<uint8_t>> result;
     result.push_back(writeXm(fullModule()));
@@ -138,6 +177,9 @@ std::vector<std::vector<uint8_t>> seeds() {
     wide.instruments = {instrument({sample(16, true, 1)})};
     result.push_back(writeXm(wide));
     result.push_back(writeXm(effectsModule()));
+    result.push_back(writeXm(bigPatternsModule()));
+    result.push_back(writeXm(manyInstrumentsModule()));
+    result.push_back(writeXm(longSamplesModule()));
     return result;
 }
 

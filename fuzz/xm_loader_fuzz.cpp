@@ -42,10 +42,11 @@ void checkSample(const Sample& sample) {
         return;
     }
     require(sample.loopLength != 0);
-    int32_t sum = 0;
+    // 64 bits: a long sample's values add up past 32 bits.
+    int64_t sum = 0;
     for (uint32_t k = 0; k < sample.length + SAMPLE_GUARD_VALUES; ++k)
         sum += sample.data[k];
-    require(sum != INT32_MIN);  // keeps the reads
+    require(sum != INT64_MIN);  // keeps the reads
 }
 
 void checkSong(const Song& song) {

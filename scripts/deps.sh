@@ -3,9 +3,9 @@
 # Sourced by run.sh and test.sh; usage: install_deps [extra packages...]
 set -euo pipefail
 
-BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang
-  xvfb evilwm xdotool imagemagick x11-utils sox libx11-dev libxfixes-dev
+  xvfb evilwm xdotool imagemagick x11-utils sox libxfixes-dev
   openmpt123 xmp ffmpeg)
 # Installing and packaging: dpkg-dev and file let cpack compute the package's
 # dependencies; the rest check the installed files and the package.

@@ -11,6 +11,7 @@ install_deps "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]
 
 JOBS=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+FUZZ_MAX_LEN=${FUZZ_MAX_LEN:-1048576}  # room for real modules, samples and all
 passed=0
 failed=0
 
@@ -90,9 +91,11 @@ else
 fi
 
 if ls tests/*/*_thread_test.cpp >/dev/null 2>&1; then
+    # The threaded unit tests, and a few seconds of the real intro with its
+    # playback thread and SDL's audio thread (tests/e2e/*_tsan_e2e.sh).
     stage "threaded tests under ThreadSanitizer"
     if configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_SANITIZE=thread \
-        -DINTRO_TESTS=ON -DINTRO_BENCH=OFF -- test_threads; then
+        -DINTRO_TESTS=ON -DINTRO_BENCH=OFF -- test_threads intro floop_xm x11probe; then
         run_ctest build/tsan threads
     else
         echo "FAIL: thread sanitizer build"
@@ -111,8 +114,9 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
             mkdir -p "$corpus"
             seeds=("build/fuzz/fuzz/seeds-$name")
             [ -d "${seeds[0]}" ] || seeds=()
-            if "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" \
-                "${seeds[@]}" >"$target.log" 2>&1; then
+            # -max_len: libFuzzer would otherwise cap inputs at the largest seed's size.
+            if "$target" -max_total_time="$FUZZ_SECONDS" -max_len="$FUZZ_MAX_LEN" \
+                -print_final_stats=1 "$corpus" "${seeds[@]}" >"$target.log" 2>&1; then
                 echo "ok   $name: $(grep -E 'stat::number_of_executed_units' "$target.log")"
                 record 1 0
             else

@@ -15,6 +15,7 @@
 #include "effects2d/soft_dots.h"
 #include "effects2d/text.h"
 #include "music/audio_output.h"
+#include "music/file_hooks.h"
 #include "music/xm_loader.h"
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"
@@ -22,10 +23,9 @@
 
 namespace {
 
-constexpr int32_t OUTPUT_RATE = 44100;
-
 uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
 Song* song;                  // the music, owned from loadSong to freeSong
+const char* programName;     // what start-up messages begin with
 
 // What start-up has opened so far, so that a failure closes exactly that.
 struct Opened {
@@ -37,7 +37,7 @@ struct Opened {
 char startupFailure[2 * 1024 + 32];
 
 bool reportStartupFailure(const char* what, const char* why) {
-    std::snprintf(startupFailure, sizeof startupFailure, "intro: %s: %s\n", what, why);
+    std::snprintf(startupFailure, sizeof startupFailure, "%s: %s: %s\n", programName, what, why);
     return false;
 }
 
@@ -48,17 +48,21 @@ bool openScreen() {
 
 bool openSound(const IntroPlatform& platform) {
     useWaveOutput(platform.audio);
-    if (openAudio(OUTPUT_RATE)) return true;
+    if (openAudio(INTRO_OUTPUT_RATE)) return true;
     return reportStartupFailure("cannot open the audio device", audioFailure());
 }
 
 // The loader says why it refused a file; why a file did not open, the system
 // says better.
 const char* whyModuleFailed(const char* name) {
+    static char tooLarge[48];
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) return errno == ENOENT ? "the file is missing" : std::strerror(errno);
+    const bool large = isLargerThanAnyModule(file);
     std::fclose(file);
-    return loadFailure();
+    if (!large) return loadFailure();
+    std::snprintf(tooLarge, sizeof tooLarge, "the file is larger than %d MB", MAX_MODULE_MEGABYTES);
+    return tooLarge;
 }
 
 bool reportBothMissing(const char* fileName, const char* installed) {
@@ -158,6 +162,7 @@ int startIntro(const IntroPlatform& platform) {
 }
 
 int showIntroLoadingFrame(const IntroPlatform& platform) {
+    programName = platform.programName;
     opened = Opened{};
     return bringUpScreen(platform) ? 0 : failStartup();
 }

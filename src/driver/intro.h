@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "music/mixer.h"
 #include "music/song.h"
 #include "platform/video_device.h"
 #include "platform/wave_output.h"
@@ -15,6 +16,8 @@ constexpr const char* INTRO_TITLE = "Tarvex2001 invitation intro by Orlith";
 constexpr const char* EXIT_LINE = "\nsaatanan ikkuna\n\n";
 
 constexpr const char* MODULE_FILE_NAME = "floop.xm";
+// The music plays at the rate the mixer's timing is defined for, 44100 Hz.
+constexpr int32_t INTRO_OUTPUT_RATE = REFERENCE_RATE;
 
 struct IntroPlatform {
     const VideoDevice* video;
@@ -28,6 +31,8 @@ struct IntroPlatform {
     // Offline capture: no playback thread; the owner moves the audio device
     // and runs the refill passes itself.
     bool drivenPlayback = false;
+    // The name start-up failure messages begin with.
+    const char* programName = "intro";
 };
 
 // Runs the whole program; returns the process exit status (0 after a normal

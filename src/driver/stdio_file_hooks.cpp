@@ -3,6 +3,9 @@
 // (0 from the start, 1 from the current position, 2 from the end).
 #include "driver/stdio_file_hooks.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "music/file_hooks.h"
@@ -12,7 +15,19 @@ void installStdioFileHooks() {
 }
 
 void* openStdioFile(const char* name) {
-    return std::fopen(name, "rb");
+    std::FILE* file = std::fopen(name, "rb");
+    if (file != nullptr && isLargerThanAnyModule(file)) {
+        std::fclose(file);
+        errno = EFBIG;
+        return nullptr;
+    }
+    return file;
+}
+
+bool isLargerThanAnyModule(std::FILE* file) {
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_size > MAX_MODULE_BYTES;
 }
 
 int32_t closeStdioFile(void* handle) {

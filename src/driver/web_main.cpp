@@ -36,7 +36,6 @@ namespace {
 constexpr const char* START_LINE = "click or press a key to start";
 constexpr int32_t START_LINE_Y = 207;  // two text heights below "loading."
 constexpr int32_t CAPTURE_FPS = 60;    // introcapture's default
-constexpr int32_t OUTPUT_RATE = 44100;
 
 enum class Stage : int32_t { Idle, Waiting, Playing, Capturing, Ended };
 
@@ -89,7 +88,7 @@ void liveFrame() {
 
 // Output frames of sound consumed by the start of video frame f, as introcapture counts them.
 int64_t soundFramesBefore(int64_t videoFrame) {
-    return videoFrame * OUTPUT_RATE / CAPTURE_FPS;
+    return videoFrame * INTRO_OUTPUT_RATE / CAPTURE_FPS;
 }
 
 void captureFrame() {

@@ -45,6 +45,7 @@ bool prepareOutputRing() {
         audioOutput.ringQueued = false;
     }
     audioOutput.playIndex.store(0);
+    audioOutput.publishedEnd.store(0, std::memory_order_release);
     if (audioOutput.outputRing == nullptr) {
         audioOutput.outputRing = static_cast<int16_t*>(std::calloc(ringValues(), sizeof(int16_t)));
     }
@@ -77,13 +78,27 @@ bool prepareSong(Song* song) {
     }
     audioOutput.currentSong = song;
     audioOutput.writeBlock = 0;
+    audioOutput.writeStreamBlock = 0;
     do {
         fillBlock();
     } while (audioOutput.writeBlock != 0);
-    audioOutput.device->play(audioOutput.outputRing,
-                             static_cast<uint32_t>(audioOutput.ringFrames) * WAVE_FRAME_BYTES);
+    const WaveLoop loop = {audioOutput.outputRing,
+                           static_cast<uint32_t>(audioOutput.ringFrames) * WAVE_FRAME_BYTES,
+                           &audioOutput.publishedEnd};
+    audioOutput.device->play(loop);
     audioOutput.ringQueued = true;
     return true;
+}
+
+// The stream block the device will play block (of the ring) as next, seen from
+// the device's stream block now playing, which is never block itself.
+uint64_t nextStreamBlockOf(int32_t block, uint64_t playStreamBlock, int32_t playBlock) {
+    const int32_t count = audioOutput.blockCount;
+    return playStreamBlock + static_cast<uint64_t>((block - playBlock + count) % count);
+}
+
+void endPlaybackAtExit() {
+    endPlaybackThread();
 }
 
 }  // namespace
@@ -129,6 +144,8 @@ void closeAudio() {
 
 bool startSong(Song* song) {
     if (!prepareSong(song)) return false;
+    static const bool exitHookRegistered = std::atexit(endPlaybackAtExit) == 0;
+    (void)exitHookRegistered;
     audioOutput.stopRequested.store(0);
     // Cleared here rather than only by the thread itself, so that a stopSong
     // right after this cannot mistake the not yet running thread for an ended one.
@@ -144,6 +161,19 @@ bool startSongDriven(Song* song) {
 
 bool stopSong(Song* song) {
     if (song == nullptr) return false;
+    endPlaybackThread();
+    // Nothing renders into the ring any more: the device may loop all of it.
+    audioOutput.publishedEnd.store(WAVE_LOOP_ALL_PUBLISHED, std::memory_order_release);
+    releaseSongBuffers();
+    return true;
+}
+
+void endPlaybackThread() {
+    if (audioOutput.thread.joinable() &&
+        audioOutput.thread.get_id() == std::this_thread::get_id()) {
+        audioOutput.thread.detach();  // an exit from the thread itself cannot wait for it
+        return;
+    }
     audioOutput.stopRequested.store(1);
     waitForRefill();
     if (audioOutput.thread.joinable()) {
@@ -151,8 +181,6 @@ bool stopSong(Song* song) {
             sleepMilliseconds(STOP_POLL_MS);
         audioOutput.thread.join();
     }
-    releaseSongBuffers();
-    return true;
 }
 
 void waitForRefill() {
@@ -174,6 +202,10 @@ void fillBlock() {
                      audioOutput.blockFrames, nullptr);
     __atomic_store_n(&audioOutput.positionRing[block].row, static_cast<uint8_t>(song->row),
                      __ATOMIC_RELAXED);
+    ++audioOutput.writeStreamBlock;
+    const uint64_t blockBytes = static_cast<uint64_t>(audioOutput.blockFrames) * WAVE_FRAME_BYTES;
+    audioOutput.publishedEnd.store(audioOutput.writeStreamBlock * blockBytes,
+                                   std::memory_order_release);
     audioOutput.writeBlock = block + 1 == audioOutput.blockCount ? 0 : block + 1;
 }
 
@@ -181,9 +213,9 @@ void refillPass() {
     if (audioOutput.currentSong == nullptr) return;
     const int32_t blockCount = audioOutput.blockCount;
     const uint64_t frames = audioOutput.device->position() / WAVE_FRAME_BYTES;
+    const uint64_t playStreamBlock = frames / static_cast<uint64_t>(audioOutput.blockFrames);
     const int32_t playBlock =
-        static_cast<int32_t>(frames % static_cast<uint64_t>(audioOutput.ringFrames) /
-                             static_cast<uint64_t>(audioOutput.blockFrames));
+        static_cast<int32_t>(playStreamBlock % static_cast<uint64_t>(blockCount));
     const int32_t prevBlock = playBlock == 0 ? blockCount - 1 : playBlock - 1;
     // Blocks from writeBlock up to the one before playBlock have been played.
     // Found ahead of playBlock, writeBlock waits for the device to come round,
@@ -193,6 +225,11 @@ void refillPass() {
         audioOutput.refillBusy.store(1);
         const int32_t next = audioOutput.playIndex.load() + 1;
         audioOutput.playIndex.store(next == blockCount ? 0 : next);
+        // Normally the block after the last one published; after an underrun,
+        // the device has gone on through silence, and the block is heard a
+        // whole ring later.
+        audioOutput.writeStreamBlock =
+            nextStreamBlockOf(audioOutput.writeBlock, playStreamBlock, playBlock);
         fillBlock();
         audioOutput.refillBusy.store(0);
     }

@@ -55,6 +55,13 @@ struct AudioOutput {
     // Playback.
     Song* currentSong;   // the song being rendered, nullptr when none
     int32_t writeBlock;  // next block to render, 0..blockCount-1; rendering thread only
+    // The block of the stream (counted from the ring's first play, blockFrames
+    // frames each) that the block at writeBlock will be heard as; rendering thread only.
+    uint64_t writeStreamBlock;
+    // The hand-over to the device: the stream byte up to which the ring holds
+    // finished blocks (see WaveLoop). Stored by the rendering side after each
+    // block; WAVE_LOOP_ALL_PUBLISHED once no playback thread runs.
+    std::atomic<uint64_t> publishedEnd;
     // The block whose record currentRow reads: the block the device is
     // playing. Advanced by the playback thread before it re-renders a block.
     std::atomic<int32_t> playIndex;
@@ -95,6 +102,11 @@ bool startSongDriven(Song* song);
 // song is playing. The device goes on looping the last ring until closeAudio.
 // False for a null song. Releases nothing twice.
 bool stopSong(Song* song);
+// Ends and joins the playback thread, if one runs, and frees nothing. Also
+// runs by itself when the process exits (the first startSong registers it), so
+// that no exit() leaves the thread running into the static destructors; when
+// the exit comes from the playback thread itself, the thread is let go.
+void endPlaybackThread();
 // Waits (spinning) while the playback thread renders a block.
 void waitForRefill();
 
@@ -102,7 +114,8 @@ void waitForRefill();
 // (0..255); 0 for a null song or when no song is playing.
 int32_t currentRow(const Song* song);
 
-// Renders the block at writeBlock for the current song and moves writeBlock on.
+// Renders the block at writeBlock for the current song, publishes it to the
+// device as stream block writeStreamBlock, and moves both on.
 void fillBlock();
 // One pass of the playback thread: asks the device for its position and
 // re-renders every block it has finished playing since the last pass, with

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The largest module any host reads: far above any real one (whose samples
+// and patterns rarely pass a few megabytes), low enough that an endless input
+// (a FIFO, a device) ends in a clear refusal rather than exhausted memory.
+constexpr int64_t MAX_MODULE_BYTES = int64_t{64} << 20;
+constexpr int32_t MAX_MODULE_MEGABYTES = static_cast<int32_t>(MAX_MODULE_BYTES >> 20);
+
 // Origins understood by the seek hook; the player uses only these two.
 constexpr int32_t SEEK_FROM_START = 0;
 constexpr int32_t SEEK_FROM_CURRENT = 1;

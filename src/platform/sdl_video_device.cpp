@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_display_loss.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +82,7 @@ bool openWindow(const char* title) {
         return false;
     }
     SDL_ShowCursor(SDL_DISABLE);
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) watchForDisplayLoss();
     return true;
 }
 

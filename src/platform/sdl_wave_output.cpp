@@ -1,7 +1,7 @@
-// WaveOutput over SDL2 audio. SDL's callback copies from the caller's buffer at
-// the consumed position, wrapping endlessly and reading the buffer's memory
-// live, and advances the consumed byte count. The only file that talks to
-// SDL's audio.
+// WaveOutput over SDL2 audio. SDL's callback copies from the caller's loop at
+// the consumed position, wrapping endlessly, reading the buffer's memory live
+// and only where the filler has published it, and advances the consumed byte
+// count. The only file that talks to SDL's audio.
 #include "platform/sdl_wave_output.h"
 
 #include <SDL.h>
@@ -19,22 +19,21 @@ constexpr Uint16 CALLBACK_FRAMES = 1024;
 
 struct SdlWave {
     SDL_AudioDeviceID device;  // 0 when closed
-    // The looping buffer; changed only with the device locked, so the
-    // callback never sees half of a change.
-    const uint8_t* buffer;
-    uint32_t bufferBytes;
+    // The loop being played (no buffer when none); changed only with the
+    // device locked, so the callback never sees half of a change.
+    WaveLoop loop;
     std::atomic<uint64_t> consumedBytes;  // advanced by the callback only while playing
     char error[256];
 } sdl;
 
 void SDLCALL feedDevice(void*, Uint8* stream, int length) {
     const uint32_t byteCount = static_cast<uint32_t>(length);
-    if (sdl.buffer == nullptr) {
+    if (sdl.loop.buffer == nullptr) {
         std::memset(stream, 0, byteCount);
         return;
     }
     const uint64_t consumed = sdl.consumedBytes.load(std::memory_order_relaxed);
-    copyFromLoop(stream, byteCount, sdl.buffer, sdl.bufferBytes, consumed);
+    copyFromLoop(stream, byteCount, sdl.loop, consumed);
     sdl.consumedBytes.store(consumed + byteCount, std::memory_order_release);
 }
 
@@ -63,11 +62,10 @@ bool open(int32_t rate) {
     return true;
 }
 
-void play(const int16_t* buffer, uint32_t byteCount) {
+void play(const WaveLoop& loop) {
     if (sdl.device == 0) return;
     SDL_LockAudioDevice(sdl.device);
-    sdl.buffer = reinterpret_cast<const uint8_t*>(buffer);
-    sdl.bufferBytes = byteCount;
+    sdl.loop = loop;
     SDL_UnlockAudioDevice(sdl.device);
     SDL_PauseAudioDevice(sdl.device, 0);
 }
@@ -80,8 +78,7 @@ void reset() {
     if (sdl.device == 0) return;
     SDL_PauseAudioDevice(sdl.device, 1);
     SDL_LockAudioDevice(sdl.device);
-    sdl.buffer = nullptr;
-    sdl.bufferBytes = 0;
+    sdl.loop = WaveLoop{};
     sdl.consumedBytes.store(0);
     SDL_UnlockAudioDevice(sdl.device);
 }
@@ -91,8 +88,7 @@ void close() {
     SDL_CloseAudioDevice(sdl.device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl.device = 0;
-    sdl.buffer = nullptr;
-    sdl.bufferBytes = 0;
+    sdl.loop = WaveLoop{};
 }
 
 const char* lastError() {

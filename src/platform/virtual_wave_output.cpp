@@ -2,10 +2,15 @@
 #include "platform/virtual_wave_output.h"
 
 #include <cstring>
+#include <mutex>
 
 VirtualWaveState virtualWave;
 
 namespace {
+
+// Held while the loop changes and while it is read, as a sound card's driver
+// holds its lock around the callback.
+std::mutex loopLock;
 
 bool open(int32_t rate) {
     ++virtualWave.opens;
@@ -16,10 +21,12 @@ bool open(int32_t rate) {
     return true;
 }
 
-void play(const int16_t* buffer, uint32_t byteCount) {
+void play(const WaveLoop& loop) {
+    const std::lock_guard<std::mutex> lock(loopLock);
     ++virtualWave.plays;
-    virtualWave.buffer = buffer;
-    virtualWave.bufferBytes = byteCount;
+    virtualWave.buffer = loop.buffer;
+    virtualWave.bufferBytes = loop.byteCount;
+    virtualWave.publishedEnd = loop.publishedEnd;
 }
 
 uint64_t position() {
@@ -27,17 +34,21 @@ uint64_t position() {
 }
 
 void reset() {
+    const std::lock_guard<std::mutex> lock(loopLock);
     ++virtualWave.resets;
     virtualWave.buffer = nullptr;
     virtualWave.bufferBytes = 0;
+    virtualWave.publishedEnd = nullptr;
     virtualWave.consumedBytes.store(0);
 }
 
 void close() {
+    const std::lock_guard<std::mutex> lock(loopLock);
     ++virtualWave.closes;
     virtualWave.isOpen = false;
     virtualWave.buffer = nullptr;
     virtualWave.bufferBytes = 0;
+    virtualWave.publishedEnd = nullptr;
 }
 
 const char* lastError() {
@@ -54,6 +65,7 @@ void resetVirtualWave() {
     virtualWave.rate = 0;
     virtualWave.buffer = nullptr;
     virtualWave.bufferBytes = 0;
+    virtualWave.publishedEnd = nullptr;
     virtualWave.opens = virtualWave.plays = virtualWave.resets = virtualWave.closes = 0;
     virtualWave.consumedBytes.store(0);
 }
@@ -67,14 +79,14 @@ void setVirtualWaveFrame(uint64_t frame) {
 }
 
 void consumeVirtualWave(int16_t* destination, uint32_t frameCount) {
+    const std::lock_guard<std::mutex> lock(loopLock);
     const uint32_t byteCount = frameCount * WAVE_FRAME_BYTES;
     if (virtualWave.buffer == nullptr) {
         std::memset(destination, 0, byteCount);
         return;
     }
     const uint64_t consumed = virtualWave.consumedBytes.load(std::memory_order_acquire);
-    copyFromLoop(reinterpret_cast<uint8_t*>(destination), byteCount,
-                 reinterpret_cast<const uint8_t*>(virtualWave.buffer), virtualWave.bufferBytes,
-                 consumed);
+    const WaveLoop loop = {virtualWave.buffer, virtualWave.bufferBytes, virtualWave.publishedEnd};
+    copyFromLoop(reinterpret_cast<uint8_t*>(destination), byteCount, loop, consumed);
     virtualWave.consumedBytes.store(consumed + byteCount, std::memory_order_release);
 }

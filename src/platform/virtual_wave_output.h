@@ -14,9 +14,10 @@ struct VirtualWaveState {
     bool failOpen;
     // What the audio output asked for.
     bool isOpen;
-    int32_t rate;           // of the last open
-    const int16_t* buffer;  // the looping buffer, nullptr when not playing
-    uint32_t bufferBytes;   // its size
+    int32_t rate;                               // of the last open
+    const int16_t* buffer;                      // the looping buffer, nullptr when not playing
+    uint32_t bufferBytes;                       // its size
+    const std::atomic<uint64_t>* publishedEnd;  // how much of it is ready
     int32_t opens, plays, resets, closes;
     // Bytes consumed since open or reset; written by the owner, polled by the
     // playback thread.
@@ -35,5 +36,6 @@ void setVirtualWaveFrame(uint64_t frame);
 
 // Plays the next frameCount frames into destination (2 x frameCount values)
 // and moves the position past them, as a real device's callback does;
-// silence and no movement when nothing is playing.
+// silence and no movement when nothing is playing. May run on a thread of
+// its own, beside play and reset on the audio output's thread.
 void consumeVirtualWave(int16_t* destination, uint32_t frameCount);

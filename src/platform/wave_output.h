@@ -7,10 +7,28 @@
 // offline tools.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Bytes of one frame: a left and a right 16-bit sample, left first.
 constexpr uint32_t WAVE_FRAME_BYTES = 4;
+
+// The loop a device plays, and how much of it is ready. The filler rewrites
+// blocks of the buffer while the device plays it; the two never touch the
+// same bytes at once because the device reads only sound the filler has
+// published: the byteCount bytes of the stream before *publishedEnd, a stream
+// position counted like WaveOutput::position. The filler stores it (release)
+// after each block it finishes, the device loads it (acquire) before it
+// copies, so every byte the device reads was written before it looked.
+// Stream bytes outside that stretch play as silence.
+struct WaveLoop {
+    const int16_t* buffer;  // byteCount bytes, a whole number of frames
+    uint32_t byteCount;
+    // WAVE_LOOP_ALL_PUBLISHED when no filler runs any more: the whole buffer
+    // loops as it stands.
+    const std::atomic<uint64_t>* publishedEnd;
+};
+constexpr uint64_t WAVE_LOOP_ALL_PUBLISHED = UINT64_MAX;
 
 // Each member is called by the audio output only, on the caller's thread,
 // except position, which the playback thread polls.
@@ -18,10 +36,9 @@ struct WaveOutput {
     // Opens the stream at rate frames per second, silent until play; false
     // when no device can be had (lastError says why).
     bool (*open)(int32_t rate);
-    // Starts playing buffer (byteCount bytes, a whole number of frames) from
-    // its first byte, over and over. The buffer must stay valid until reset
-    // or close.
-    void (*play)(const int16_t* buffer, uint32_t byteCount);
+    // Starts playing the loop from the first byte of its buffer, over and
+    // over. The buffer and the published end must stay valid until reset or close.
+    void (*play)(const WaveLoop& loop);
     // Bytes consumed since open or the last reset. 64 bits, so it does not
     // wrap (2^32 bytes would be 6.8 hours at 44100 Hz).
     uint64_t (*position)();
@@ -33,8 +50,10 @@ struct WaveOutput {
     const char* (*lastError)();
 };
 
-// What a device reads when it wants byteCount bytes at position: the looped
-// buffer's bytes from position modulo loopBytes on, wrapping to its start as
-// often as needed. Shared by the device implementations so both loop alike.
-void copyFromLoop(uint8_t* destination, uint32_t byteCount, const uint8_t* loop, uint32_t loopBytes,
+// What a device reads when it wants byteCount bytes at stream position: the
+// looped buffer's bytes from position modulo its size on, wrapping to its
+// start as often as needed, where they are published; silence elsewhere (and
+// everywhere for a loop without a buffer). Shared by the device
+// implementations so both loop alike.
+void copyFromLoop(uint8_t* destination, uint32_t byteCount, const WaveLoop& loop,
                   uint64_t position);

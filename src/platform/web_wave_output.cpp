@@ -19,8 +19,7 @@ constexpr int32_t STEREO = 2;
 
 struct WebWave {
     bool isOpen;
-    const uint8_t* buffer;  // the looping buffer, nullptr when not playing
-    uint32_t bufferBytes;
+    WaveLoop loop;           // the loop being played; no buffer when none
     uint64_t consumedBytes;  // advanced by the callback only while playing
     void (*fillHook)();
     int16_t callbackFrames[CALLBACK_FRAMES * STEREO];
@@ -81,9 +80,8 @@ bool open(int32_t rate) {
     return true;
 }
 
-void play(const int16_t* buffer, uint32_t byteCount) {
-    web.buffer = reinterpret_cast<const uint8_t*>(buffer);
-    web.bufferBytes = byteCount;
+void play(const WaveLoop& loop) {
+    web.loop = loop;
 }
 
 uint64_t position() {
@@ -91,8 +89,7 @@ uint64_t position() {
 }
 
 void reset() {
-    web.buffer = nullptr;
-    web.bufferBytes = 0;
+    web.loop = WaveLoop{};
     web.consumedBytes = 0;
 }
 
@@ -100,8 +97,7 @@ void close() {
     if (!web.isOpen) return;
     webAudioClose();
     web.isOpen = false;
-    web.buffer = nullptr;
-    web.bufferBytes = 0;
+    web.loop = WaveLoop{};
 }
 
 const char* lastError() {
@@ -121,17 +117,18 @@ void setWebWaveFillHook(void (*hook)()) {
 }
 
 // The callback's copy: frameCount frames from the loop at the consumed
-// position (silence while nothing plays), then the fill step. Gives the
-// address of the copied frames.
+// position (silence while nothing plays, and where the fill step has not
+// published the sound yet), then the fill step. Gives the address of the
+// copied frames.
 extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* webWaveFeed(int32_t frameCount) {
     if (frameCount < 0 || frameCount > CALLBACK_FRAMES) frameCount = CALLBACK_FRAMES;
     const uint32_t byteCount = static_cast<uint32_t>(frameCount) * WAVE_FRAME_BYTES;
     auto* destination = reinterpret_cast<uint8_t*>(web.callbackFrames);
-    if (web.buffer == nullptr) {
+    if (web.loop.buffer == nullptr) {
         std::memset(destination, 0, byteCount);
         return web.callbackFrames;
     }
-    copyFromLoop(destination, byteCount, web.buffer, web.bufferBytes, web.consumedBytes);
+    copyFromLoop(destination, byteCount, web.loop, web.consumedBytes);
     web.consumedBytes += byteCount;
     if (web.fillHook != nullptr) web.fillHook();
     return web.callbackFrames;

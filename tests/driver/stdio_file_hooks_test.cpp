@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,18 @@ TEST_F(StdioFileHooksTest, ReadSeekAndTellBinaryBytes) {
     EXPECT_EQ(buffer[0], 7);
     EXPECT_EQ(closeStdioFile(handle), 0);
     EXPECT_EQ(openStdioFile((path_.string() + ".missing").c_str()), nullptr);
+}
+
+TEST_F(StdioFileHooksTest, AFileLargerThanAnyModuleIsNotOpened) {
+    writeFile({1, 2, 3});
+    std::filesystem::resize_file(path_, MAX_MODULE_BYTES);
+    void* handle = openStdioFile(path_.c_str());
+    ASSERT_NE(handle, nullptr);  // exactly the limit still opens
+    EXPECT_EQ(closeStdioFile(handle), 0);
+    std::filesystem::resize_file(path_, MAX_MODULE_BYTES + 1);  // sparse: no disk space taken
+    errno = 0;
+    EXPECT_EQ(openStdioFile(path_.c_str()), nullptr);
+    EXPECT_EQ(errno, EFBIG);
 }
 
 TEST_F(StdioFileHooksTest, LoadSongReadsAModuleFromDisk) {

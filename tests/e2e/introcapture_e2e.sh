@@ -69,4 +69,32 @@ status=0; capture --to 1 --y4m /nonexistent/dir/out.y4m 2>"$WORK/err" || status=
 [ "$status" = 1 ] && grep -q 'cannot write /nonexistent/dir/out.y4m' "$WORK/err" || fail "unwritable: $status"
 status=0; "$CAPTURE" --module "$WORK/a.wav" --to 1 --png "$WORK/x" 2>"$WORK/err" || status=$?
 [ "$status" = 1 ] && grep -q 'cannot load .*a.wav: not an XM module' "$WORK/err" || fail "bad module: $status $(cat "$WORK/err")"
+
+# Nothing is opened before the module has loaded and the span is known to fit;
+# a failed capture removes the files it created, and only those.
+cd "$WORK"
+expect_nothing_written() {  # expect_nothing_written STATUS MESSAGE ARGS...
+    local expected=$1 message=$2 status=0
+    shift 2
+    "$CAPTURE" "$@" --y4m new.y4m --wav new.wav >/dev/null 2>err || status=$?
+    [ "$status" = "$expected" ] || fail "introcapture $*: status $status: $(cat err)"
+    [ "$(wc -l <err)" -ge 1 ] && grep -q "^introcapture: $message" err || fail "introcapture $*: $(cat err)"
+    [ -e new.y4m ] || [ -e new.wav ] && fail "introcapture $* left an output behind"
+    return 0
+}
+expect_nothing_written 1 "cannot load missing.xm: the file is missing" --module missing.xm --to 1
+truncate -s 65M huge.xm
+expect_nothing_written 1 "cannot load huge.xm: the file is larger than 64 MB" --module huge.xm --to 1
+expect_nothing_written 2 "--from 10 to --to 10.001 holds no whole frame" --module "$MODULE" --from 10 --to 10.001
+expect_nothing_written 2 "--from to --to is too long for a WAV file: at most 24347 s" --module "$MODULE" --to 30000
+# A file size limit stands in for a full disk.
+status=0
+(trap '' XFSZ && ulimit -f 2000 && exec "$CAPTURE" --module "$MODULE" --to 2 --y4m new.y4m --wav new.wav) \
+    2>err || status=$?
+[ "$status" = 1 ] && grep -q '^introcapture: cannot write new.y4m: File too large' err ||
+    fail "size limit: $status $(cat err)"
+[ -e new.y4m ] || [ -e new.wav ] && fail "a failed capture left its outputs behind"
+status=0; capture --to 0.2 --y4m /dev/null --wav /dev/full 2>err || status=$?
+[ "$status" = 1 ] && grep -q 'cannot write /dev/full: No space left on device' err || fail "/dev/full: $(cat err)"
+[ -c /dev/full ] || fail "/dev/full is gone"
 echo "introcapture: ok"

@@ -17,7 +17,7 @@ fail() {
 cleanup() {
     [ -n "$INTRO_PID" ] && kill -9 "$INTRO_PID" 2>/dev/null
     # TERM lets Xvfb remove its lock file and socket for the next run.
-    for pid in $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null; done
+    for pid in $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null
     rm -rf "$WORK"
 }

@@ -65,9 +65,12 @@ cmp piped.raw file.raw || fail "sox reads other samples from the pipe than from 
 [ "$(stat -c %s piped.wav)" = $((44 + 4 * 18522)) ] || fail "piped size $(stat -c %s piped.wav)"
 "$XM2WAV" rowmap.xm - 2>/dev/null | sox -t wav - -n stat 2>stat.txt || fail "sox stat: $(cat stat.txt)"
 grep -q "^Samples read: *$((2 * 18522))\$" stat.txt || fail "sox stat: $(cat stat.txt)"
-# Standard output redirected to a file can be rewound: a complete header.
+# Standard output is streamed even when it is a file (which may be open for
+# appending): the streamed header, and every frame readable.
 "$XM2WAV" rowmap.xm - >redirected.wav 2>/dev/null
-check_wav redirected.wav 18522 44100
+[ "$(field redirected.wav 40 4)" = $((0x7ffff000)) ] || fail "redirected data size"
+sox redirected.wav -t raw redirected.raw 2>/dev/null && cmp redirected.raw file.raw ||
+    fail "sox reads other samples from standard output redirected to a file"
 
 # A fixed length loops the song; at 22050 Hz a tick lasts 441, then 367 frames.
 "$XM2WAV" --rate=22050 rowmap.xm one.wav --seconds 1 --rows rows22.csv >/dev/null 2>err.txt ||
@@ -99,4 +102,60 @@ expect_failure 2 "expected an input module" rowmap.xm
 [ -e out.wav ] && fail "a failed run left out.wav behind"
 "$XM2WAV" --help | grep -q '^usage: xm2wav IN.xm OUT.wav' || fail "--help shows no usage"
 [ "$("$XM2WAV" --version)" = "xm2wav 1.0.0" ] || fail "--version: $("$XM2WAV" --version)"
+
+# Streams: a FIFO, "-" and /dev/stdout into a pipe. The WAV is streamed with
+# its sizes marked unknown and read whole by sox; the FIFO stays, and the
+# summary line stays out of the stream.
+frames_read() { sox "$1" -t raw - 2>/dev/null | wc -c | awk '{ print $1 / 4 }'; }
+mkfifo out.fifo
+cat out.fifo >fifo.wav &
+reader=$!
+"$XM2WAV" rowmap.xm out.fifo >/dev/null 2>err.txt || fail "xm2wav to a FIFO: $(cat err.txt)"
+wait "$reader"
+[ -p out.fifo ] || fail "the FIFO is gone"
+[ "$(frames_read fifo.wav)" = 18522 ] || fail "sox reads $(frames_read fifo.wav) frames from the FIFO's WAV"
+[ "$(field fifo.wav 40 4)" = 2147479552 ] || fail "streamed data size $(field fifo.wav 40 4)"
+for output in - /dev/stdout; do
+    "$XM2WAV" rowmap.xm "$output" 2>err.txt | cat >piped.wav
+    [ "$(frames_read piped.wav)" = 18522 ] || fail "$output: sox reads $(frames_read piped.wav) frames"
+    [ "$(stat -c %s piped.wav)" = $((44 + 4 * 18522)) ] || fail "$output: the stream holds more than the WAV"
+    grep -q "18522 frames" err.txt || fail "$output: no summary on stderr: $(cat err.txt)"
+done
+[ -e /dev/stdout ] || fail "/dev/stdout is gone"
+"$XM2WAV" rowmap.xm streamed.wav --rows - 2>err.txt | diff -u expected.csv - >&2 ||
+    fail "the row map on standard output holds more than the rows"
+
+# Nothing is written over the input, and nothing read without bound.
+cp rowmap.xm before.xm
+expect_failure 1 "will not write rowmap.xm: it is the input module" rowmap.xm rowmap.xm
+expect_failure 1 "will not write ./rowmap.xm: it is the input module" rowmap.xm out.wav --rows ./rowmap.xm
+cmp -s rowmap.xm before.xm || fail "the module was changed"
+mkfifo endless.xm
+cat /dev/zero >endless.xm 2>/dev/null &
+feeder=$!
+expect_failure 1 "cannot load endless.xm: the file is larger than 64 MB" endless.xm out.wav
+kill "$feeder" 2>/dev/null || true
+truncate -s 65M huge.xm
+expect_failure 1 "cannot load huge.xm: the file is larger than 64 MB" huge.xm out.wav
+# Out of memory is a message and status 1 (the module fits the cap, not the memory).
+truncate -s 60M large.xm
+status=0
+(ulimit -v 50000 && exec "$XM2WAV" large.xm out.wav) 2>err.txt || status=$?
+[ "$status" = 1 ] && grep -qx "xm2wav: out of memory" err.txt || fail "out of memory: $status $(cat err.txt)"
+
+# Write failures name the reason. A partial file xm2wav created is removed; a
+# file that was there before, and a device, are left alone.
+expect_failure 1 "cannot write /dev/full: No space left on device" rowmap.xm /dev/full
+expect_failure 1 "cannot write /dev/full: No space left on device" rowmap.xm /dev/null --rows /dev/full
+[ -c /dev/full ] || fail "/dev/full is gone"
+limited() { (trap '' XFSZ && ulimit -f "$1" && shift && exec "$XM2WAV" "$@") >/dev/null 2>err.txt; }
+limited 8 rowmap.xm partial.wav --seconds 5 && fail "a render past the file size limit succeeded"
+grep -q "cannot write partial.wav: File too large" err.txt || fail "size limit: $(cat err.txt)"
+[ -e partial.wav ] && fail "the partial WAV was left behind"
+echo "older" >kept.wav
+limited 8 rowmap.xm kept.wav --seconds 5 && fail "a render past the file size limit succeeded"
+[ -e kept.wav ] || fail "a file that xm2wav did not create was removed"
+limited 1 rowmap.xm /dev/null --seconds 100 --rows partial.csv && fail "a row map past the limit succeeded"
+grep -q "cannot write partial.csv: File too large" err.txt || fail "row map limit: $(cat err.txt)"
+[ -e partial.csv ] && fail "the partial row map was left behind"
 echo "xm2wav: ok"

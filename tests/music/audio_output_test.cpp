@@ -121,9 +121,9 @@ void countingTick(Song* song) {
     fakeReplayTick(song);
 }
 
-void witnessPlay(const int16_t* buffer, uint32_t byteCount) {
+void witnessPlay(const WaveLoop& loop) {
     ticksAtPlay = ticksRun;
-    virtualWaveOutput()->play(buffer, byteCount);
+    virtualWaveOutput()->play(loop);
 }
 
 TEST_F(AudioOutputTest, StartRendersTheWholeRingBeforeTheDeviceStartsTickingFirst) {
@@ -303,6 +303,8 @@ TEST_F(AudioOutputTest, FreeSongStopsThePlayingSongAndCloseAudioStopsAnyStillPla
 TEST_F(AudioOutputTest, TheVirtualDevicePlaysTheRingInALoop) {
     ASSERT_TRUE(openAudio(44100));
     ASSERT_TRUE(startSongDriven(&song));
+    setVirtualWaveFrame(884);
+    refillPass();  // block 0 of the second time round is ready
     const std::vector<int16_t> ring = ringBlocks(0, 100);
     setVirtualWaveFrame(88400 - 3);
     std::vector<int16_t> heard(2 * 5);
@@ -314,6 +316,67 @@ TEST_F(AudioOutputTest, TheVirtualDevicePlaysTheRingInALoop) {
                                            ring[2],         ring[3]};
     EXPECT_EQ(heard, expected);
     EXPECT_EQ(virtualWave.consumedBytes.load(), (88400u + 2) * 4);
+}
+
+// The device hears what an offline render gives, frame for frame, when it
+// plays in steps that do not match the blocks and the refill follows it, as
+// in the offline capture: the hand-over neither delays nor skips a block.
+TEST_F(AudioOutputTest, TheDeviceHearsTheOfflineRenderFrameForFrame) {
+    ASSERT_TRUE(openAudio(44100));
+    ASSERT_TRUE(startSongDriven(&song));
+    constexpr uint32_t STEP_FRAMES = 735;  // a video frame at 60 per second
+    constexpr int32_t STEPS = 400;         // 6.7 s: the ring wraps three times
+    std::vector<int16_t> heard(2 * STEP_FRAMES * STEPS);
+    for (int32_t step = 0; step < STEPS; ++step) {
+        consumeVirtualWave(heard.data() + 2 * STEP_FRAMES * step, STEP_FRAMES);
+        refillPass();
+    }
+    ASSERT_TRUE(stopSong(&song));
+    const std::vector<int16_t> offline = renderOffline(&song, 340);
+    ASSERT_GE(offline.size(), heard.size());
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), offline.begin()));
+}
+
+// Blocks not yet rendered for the stretch of the stream being played (the
+// device has run a whole ring ahead of the refill) are silence, not whatever
+// the ring holds; once the playback has stopped, the ring loops as it stands.
+TEST_F(AudioOutputTest, TheDevicePlaysOnlyPublishedBlocksWhileASongRenders) {
+    ASSERT_TRUE(openAudio(44100));
+    ASSERT_TRUE(startSongDriven(&song));
+    const std::vector<int16_t> ring = ringBlocks(0, 100);
+    std::vector<int16_t> heard(2 * 4);
+    setVirtualWaveFrame(88400 - 2);  // the last two frames of the first pass, then block 0 again
+    consumeVirtualWave(heard.data(), 4);
+    EXPECT_EQ(heard, (std::vector<int16_t>{ring[2 * 88398], ring[2 * 88398 + 1], ring[2 * 88399],
+                                           ring[2 * 88399 + 1], 0, 0, 0, 0}));
+    EXPECT_EQ(audioOutput.publishedEnd.load(), 88400u * 4);
+
+    ASSERT_TRUE(stopSong(&song));
+    setVirtualWaveFrame(88400 - 2);
+    consumeVirtualWave(heard.data(), 4);
+    EXPECT_EQ(heard,
+              (std::vector<int16_t>{ring[2 * 88398], ring[2 * 88398 + 1], ring[2 * 88399],
+                                    ring[2 * 88399 + 1], ring[0], ring[1], ring[2], ring[3]}));
+}
+
+// After an underrun the refill renders each block for the time the device
+// comes round to it next, and the device plays it then.
+TEST_F(AudioOutputTest, AfterAnUnderrunEachBlockIsPublishedForItsNextTurn) {
+    ASSERT_TRUE(openAudio(44100));
+    ASSERT_TRUE(startSongDriven(&song));
+    // The device is in block 2 of its second pass; no block was refilled.
+    setVirtualWaveFrame(88400 + 2 * 884 + 10);
+    refillPass();  // blocks 0 and 1, for the third pass
+    EXPECT_EQ(audioOutput.writeBlock, 2);
+    EXPECT_EQ(audioOutput.publishedEnd.load(), (2 * 88400u + 2 * 884) * 4);
+    const std::vector<int16_t> block1 = ringBlocks(1, 1);
+    std::vector<int16_t> heard(2 * 884);
+    setVirtualWaveFrame(2 * 88400 + 884);
+    consumeVirtualWave(heard.data(), 884);
+    EXPECT_EQ(heard, block1);
+    setVirtualWaveFrame(88400 + 884);  // the second pass's block 1 was never rendered
+    consumeVirtualWave(heard.data(), 884);
+    EXPECT_EQ(heard, std::vector<int16_t>(2 * 884, 0));
 }
 
 }  // namespace

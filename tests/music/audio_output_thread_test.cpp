@@ -1,11 +1,14 @@
-// The playback thread against the virtual device, whose position another
-// thread moves on as a sound card's callback would. Run under ThreadSanitizer
-// by the test script: starts, stops and frees while the device plays must
-// leave no data race.
+// The playback thread against the virtual device, which another thread plays
+// as a sound card's callback would: it reads the ring and moves the position
+// on. Run under ThreadSanitizer by the test script: starts, stops and frees
+// while the device plays must leave no data race, also between the blocks the
+// thread writes and the ring the device reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,17 +21,20 @@
 
 namespace {
 
-// Moves the virtual device on by a callback's worth of frames every
-// millisecond, about ten times faster than real time, so the ring wraps often.
+// Plays a callback's worth of frames of the virtual device every millisecond
+// (or every interval), about ten times faster than real time, so the ring
+// wraps often. Keeps what it heard when given somewhere to put it.
 class PlayingDevice {
 public:
-    PlayingDevice()
-        : thread([this] {
-              uint64_t frame = 0;
+    explicit PlayingDevice(std::vector<int16_t>* heard = nullptr,
+                           std::chrono::milliseconds interval = std::chrono::milliseconds(1))
+        : thread([this, heard, interval] {
+              std::vector<int16_t> callback(2 * 441);
               while (!stop.load()) {
-                  frame += 441;
-                  setVirtualWaveFrame(frame);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  consumeVirtualWave(callback.data(), 441);
+                  if (heard != nullptr)
+                      heard->insert(heard->end(), callback.begin(), callback.end());
+                  std::this_thread::sleep_for(interval);
               }
           }) {}
     ~PlayingDevice() {
@@ -122,6 +128,42 @@ TEST_F(PlaybackThread, FreeSongAndCloseAudioEndAPlayingSong) {
     expectStopped();
     EXPECT_FALSE(virtualWave.isOpen);
     clearMemoryFiles();
+}
+
+// The device plays on into blocks the thread has rendered again, two and a
+// half times round the ring at five times real time: what the thread writes
+// and what the device reads must be ordered (ThreadSanitizer checks), and the
+// device hears the refilled music.
+TEST_F(PlaybackThread, TheDevicePlaysTheBlocksTheThreadRenderedAgain) {
+    ASSERT_TRUE(startSong(&song));
+    const uint64_t ringBytes = uint64_t{88400} * WAVE_FRAME_BYTES;
+    std::vector<int16_t> heard;
+    {
+        PlayingDevice device(&heard, std::chrono::milliseconds(2));
+        // Not a timing check: the bound only keeps a broken thread from hanging the test.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (virtualWave.consumedBytes.load() < 5 * ringBytes / 2 &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(stopSong(&song));
+    ASSERT_GE(heard.size(), 2 * 88400u * 5 / 2);
+    const auto secondPass = heard.begin() + 2 * 88400;
+    EXPECT_TRUE(std::any_of(secondPass, heard.end(), [](int16_t value) { return value != 0; }));
+}
+
+// An exit() while the music plays (a library giving up, a lost display) stops
+// and joins the playback thread before the static destructors run, so the
+// process ends with the status asked for rather than an abort.
+TEST_F(PlaybackThread, AnExitWhileTheMusicPlaysEndsWithItsOwnStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            startSong(&song);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

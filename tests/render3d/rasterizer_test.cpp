@@ -404,12 +404,32 @@ void plainFlatSpan(uint32_t* row, float* depths, int32_t xa, int32_t xb, float z
 
 // Flat opaque spans of every length from 1 to 11 starting near both ends of a
 // row, over stored depths that pass and fail in mixed runs (NaN among them),
-// must leave the row and its depths exactly as the plain loop does. The row
-// below must keep its pixels and depths, however close the span ends to the
-// row's last column.
+// must leave the row and its depths exactly as the plain loop does. The rows
+// around it must keep their pixels and depths, however close the span ends to
+// the row's last column: the guard rows above and below are checked after
+// every span, the rest of the frame once at the end.
 TEST(FlatSpans, MatchThePlainPixelLoopAtEveryLengthAndPosition) {
     constexpr int32_t Y = 7;
     std::vector<uint32_t> frame(PIXEL_COUNT);
+    const auto fillRows = [&](int32_t firstRow, int32_t endRow) {
+        for (int32_t p = firstRow * SCREEN_WIDTH; p < endRow * SCREEN_WIDTH; ++p) {
+            frame[p] = static_cast<uint32_t>(p) * 2654435761u & 0x00FFFFFF;
+            depthBuffer[p] = static_cast<float>((p * 7919) % 13) - 4.0f;
+        }
+        depthBuffer[Y * SCREEN_WIDTH + 505] = std::nanf("");
+        depthBuffer[Y * SCREEN_WIDTH + 2] = std::nanf("");
+    };
+    fillRows(0, SCREEN_HEIGHT);
+    const std::vector<uint32_t> original = frame;
+    const std::vector<float> originalDepths(depthBuffer, depthBuffer + PIXEL_COUNT);
+    const auto unchanged = [&](int32_t row) {
+        const size_t at = static_cast<size_t>(row) * SCREEN_WIDTH;
+        return std::equal(frame.begin() + at, frame.begin() + at + SCREEN_WIDTH,
+                          original.begin() + at) &&
+               std::memcmp(depthBuffer + at, originalDepths.data() + at,
+                           SCREEN_WIDTH * sizeof(float)) == 0;
+    };
+
     std::vector<uint32_t> expectedRow(SCREEN_WIDTH);
     std::vector<float> expectedDepths(SCREEN_WIDTH);
     const float* depthRow = depthBuffer + Y * SCREEN_WIDTH;
@@ -417,16 +437,9 @@ TEST(FlatSpans, MatchThePlainPixelLoopAtEveryLengthAndPosition) {
     for (int32_t start : starts) {
         for (int32_t length = 1; length <= 11; ++length) {
             for (int32_t reversed = 0; reversed < 2; ++reversed) {
-                for (int32_t p = 0; p < PIXEL_COUNT; ++p) {
-                    frame[p] = static_cast<uint32_t>(p) * 2654435761u & 0x00FFFFFF;
-                    depthBuffer[p] = static_cast<float>((p * 7919) % 13) - 4.0f;
-                }
-                depthBuffer[Y * SCREEN_WIDTH + 505] = std::nanf("");
-                depthBuffer[Y * SCREEN_WIDTH + 2] = std::nanf("");
+                fillRows(Y - 1, Y + 2);
                 std::copy_n(frame.data() + Y * SCREEN_WIDTH, SCREEN_WIDTH, expectedRow.data());
                 std::copy_n(depthRow, SCREEN_WIDTH, expectedDepths.data());
-                const std::vector<uint32_t> before = frame;
-                const std::vector<float> depthsBefore(depthBuffer, depthBuffer + PIXEL_COUNT);
 
                 int32_t xa = start, xb = start + length;
                 float za = -3.5f, zb = 6.25f;
@@ -446,12 +459,14 @@ TEST(FlatSpans, MatchThePlainPixelLoopAtEveryLengthAndPosition) {
                     std::memcpy(&want, &expectedDepths[x], 4);
                     ASSERT_EQ(got, want) << "xa " << xa << " xb " << xb << " column " << x;
                 }
-                for (int32_t p = 0; p < PIXEL_COUNT; ++p) {
-                    if (p / SCREEN_WIDTH == Y) continue;
-                    ASSERT_EQ(frame[p], before[p]) << "xa " << xa << " xb " << xb << " pixel " << p;
-                    ASSERT_EQ(std::memcmp(depthBuffer + p, &depthsBefore[p], 4), 0) << p;
-                }
+                ASSERT_TRUE(unchanged(Y - 1) && unchanged(Y + 1))
+                    << "xa " << xa << " xb " << xb << " wrote into a guard row";
             }
+        }
+    }
+    for (int32_t row = 0; row < SCREEN_HEIGHT; ++row) {
+        if (row < Y - 1 || row > Y + 1) {
+            EXPECT_TRUE(unchanged(row)) << "row " << row;
         }
     }
 }

@@ -2,10 +2,9 @@
 // and the buffer that turns many small blocks of frames into a few large writes.
 #include "wav_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -30,9 +29,23 @@ uint8_t* bufferBytes(WavWriter& wav) {
     return reinterpret_cast<uint8_t*>(wav.buffer.get());
 }
 
+void fail(WavWriter& wav) {
+    if (!wav.failed) wav.error = errno;
+    wav.failed = true;
+}
+
 bool writeBytes(WavWriter& wav, const void* bytes, size_t count) {
-    if (std::fwrite(bytes, 1, count, wav.file) != count) wav.failed = true;
+    if (std::fwrite(bytes, 1, count, wav.output.file) != count) fail(wav);
     return !wav.failed;
+}
+
+// The final header over the provisional one; a stream keeps its own.
+bool rewriteHeader(WavWriter& wav) {
+    if (wav.output.stream) return true;
+    uint8_t header[WAV_HEADER_BYTES];
+    makeWavHeader(header, wav.rate, wav.frames);
+    if (std::fseek(wav.output.file, 0, SEEK_SET) != 0) fail(wav);
+    return !wav.failed && writeBytes(wav, header, sizeof header);
 }
 
 // Writes whole WAV_BUFFER_BYTES pieces (so every write but the last starts on
@@ -67,24 +80,17 @@ void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount) {
 
 void makeStreamedWavHeader(uint8_t* header, uint32_t rate) {
     makeWavHeader(header, rate, 0);
-    // The data size readers know as "unspecified" (0xFFFFFFFF makes some of
-    // them warn), and the RIFF size that goes with it.
-    constexpr uint32_t UNKNOWN_DATA_BYTES = 0x7FFFF000u;
-    put32(header + 4, WAV_HEADER_BYTES - 8 + UNKNOWN_DATA_BYTES);
-    put32(header + 40, UNKNOWN_DATA_BYTES);
+    put32(header + 4, WAV_HEADER_BYTES - 8 + WAV_UNKNOWN_DATA_BYTES);
+    put32(header + 40, WAV_UNKNOWN_DATA_BYTES);
 }
 
 bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
-    const bool toStdout = std::strcmp(path, "-") == 0;
-    wav = WavWriter{toStdout ? stdout : std::fopen(path, "wb"), rate, 0, false, false, nullptr, 0};
-    if (wav.file == nullptr) return false;
-    // Only a file that can be rewound to the header gets its sizes filled in
-    // at the end (standard output may be a pipe, or a file written before).
-    wav.streamed = lseek(fileno(wav.file), 0, SEEK_CUR) != 0;
+    wav = WavWriter{OutputFile{}, rate, 0, false, 0, nullptr, 0};
+    if (!openOutputFile(wav.output, path)) return false;
     // The writer buffers itself; stdio's own buffer would only add a copy.
-    std::setvbuf(wav.file, nullptr, _IONBF, 0);
+    std::setvbuf(wav.output.file, nullptr, _IONBF, 0);
     wav.buffer = std::make_unique<int16_t[]>(BUFFER_CAPACITY_BYTES / sizeof(int16_t));
-    if (wav.streamed) {
+    if (wav.output.stream) {
         makeStreamedWavHeader(bufferBytes(wav), rate);
     } else {
         makeWavHeader(bufferBytes(wav), rate, 0);
@@ -102,7 +108,8 @@ int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount) {
 bool commitWavFrames(WavWriter& wav, uint32_t frameCount) {
     if (wav.failed || wav.buffer == nullptr || frameCount > WAV_MAX_ROOM_FRAMES ||
         wav.frames + frameCount > MAX_WAV_FRAMES) {
-        wav.failed = true;
+        errno = EFBIG;  // the only one of these a correct caller can meet
+        fail(wav);
         return false;
     }
     uint8_t* values = bufferBytes(wav) + wav.bufferedBytes;
@@ -129,27 +136,18 @@ bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount)
     return !wav.failed;
 }
 
-namespace {
-
-void rewriteHeader(WavWriter& wav) {
-    uint8_t header[WAV_HEADER_BYTES];
-    makeWavHeader(header, wav.rate, wav.frames);
-    if (!wav.failed && std::fseek(wav.file, 0, SEEK_SET) == 0) {
-        writeBytes(wav, header, sizeof header);
-    } else {
-        wav.failed = true;
-    }
-}
-
-}  // namespace
-
 bool finishWav(WavWriter& wav) {
-    if (wav.file == nullptr) return false;
+    if (wav.output.file == nullptr) return false;
     if (!wav.failed) writeBytes(wav, bufferBytes(wav), wav.bufferedBytes);
-    if (!wav.streamed) rewriteHeader(wav);
-    if (std::fclose(wav.file) != 0) wav.failed = true;
-    wav.file = nullptr;
+    if (!wav.failed) rewriteHeader(wav);
+    if (!closeOutputFile(wav.output)) fail(wav);
     wav.buffer.reset();
     wav.bufferedBytes = 0;
     return !wav.failed;
+}
+
+void discardWav(WavWriter& wav) {
+    discardOutputFile(wav.output);
+    wav.buffer.reset();
+    wav.bufferedBytes = 0;
 }

@@ -2,11 +2,10 @@
 // a 16-byte "fmt " chunk, "data") followed by the frames, every field little-
 // endian. The header goes out first with sizes of 0 and is rewritten with the
 // real sizes when the file is finished, so the length need not be known in
-// advance. A WAV file's sizes are 32-bit: at most MAX_WAV_FRAMES fit.
-//
-// The path "-" is standard output. An output that cannot be rewound (a pipe)
-// keeps the first header, whose sizes then say "unknown", which readers take
-// as "until the end of the stream".
+// advance. A stream (a pipe, a FIFO, standard output) cannot be rewritten: its
+// header carries WAV_UNKNOWN_DATA_BYTES as its data size, which readers of
+// piped WAV take as "until the end". A WAV file's sizes are 32-bit: at most
+// MAX_WAV_FRAMES fit.
 //
 // Frames gather in the writer's own buffer and go to the file in large writes:
 // a whole song is tens of megabytes, and the kernel's cost per write (and per
@@ -18,7 +17,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "output_file.h"
+
 constexpr uint32_t WAV_HEADER_BYTES = 44;
+// The data size readers know as "unspecified" (0xFFFFFFFF makes some of them
+// warn); the RIFF size goes with it.
+constexpr uint32_t WAV_UNKNOWN_DATA_BYTES = 0x7FFFF000u;
 constexpr uint32_t WAV_FRAME_BYTES = 4;  // two 16-bit channels
 // The RIFF size (36 + data bytes) must fit 32 bits.
 constexpr uint64_t MAX_WAV_FRAMES = (0xFFFFFFFFull - (WAV_HEADER_BYTES - 8)) / WAV_FRAME_BYTES;
@@ -27,20 +31,19 @@ constexpr uint64_t MAX_WAV_FRAMES = (0xFFFFFFFFull - (WAV_HEADER_BYTES - 8)) / W
 constexpr uint32_t WAV_BUFFER_BYTES = 256 * 1024;
 
 struct WavWriter {
-    std::FILE* file;
+    OutputFile output;
     uint32_t rate;    // frames per second
     uint64_t frames;  // frames committed so far
     bool failed;      // a write failed; the file is not usable
-    bool streamed;    // standard output or a pipe: the header is not rewritten
+    int error;        // errno of the first failure, 0 before one
     // Bytes waiting to be written (header first, then frames as 16-bit
     // values); WAV_BUFFER_BYTES plus room for the largest request.
     std::unique_ptr<int16_t[]> buffer;
     uint32_t bufferedBytes;
 };
 
-// Creates (or truncates) the file, or takes standard output for "-", and
-// queues the provisional header. False with errno set when the file cannot be
-// created.
+// Opens the output (see OutputFile) and queues the provisional header. False
+// with errno set when it cannot be opened.
 bool openWav(WavWriter& wav, const char* path, uint32_t rate);
 // Room for frameCount frames (at most WAV_MAX_ROOM_FRAMES) at the end of the
 // buffer, to be filled with native 16-bit values and committed; null when the
@@ -52,10 +55,12 @@ int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount);
 bool commitWavFrames(WavWriter& wav, uint32_t frameCount);
 // Appends frames (left, right interleaved): wavFrameRoom, a copy, commit.
 bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount);
-// Writes what is buffered, rewrites the header with the final sizes (when the
-// output can be rewound) and closes the file. False when anything about the
-// file failed.
+// Writes what is buffered, rewrites the header with the final sizes (not on a
+// stream) and closes the file. False when anything about the file failed;
+// wav.error says why.
 bool finishWav(WavWriter& wav);
+// After a failure: closes the file and removes it if openWav created it.
+void discardWav(WavWriter& wav);
 // The 44 header bytes for a file of frameCount frames.
 void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount);
 // The header of a stream whose length is not known.

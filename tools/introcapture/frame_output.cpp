@@ -2,6 +2,7 @@
 // per frame "FRAME" and the Y, Cb and Cr planes in studio range (BT.601).
 #include "frame_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <vector>
@@ -68,17 +69,39 @@ void toY4mPlanes(const uint32_t* pixels, int32_t count, uint8_t* planes) {
     convertPlane(pixels, count, CR_WEIGHTS, planes + 2 * static_cast<size_t>(count));
 }
 
+namespace {
+
+std::string frameFileName(const FrameOutput& output, int64_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(index));
+    return output.pngDirectory + name;
+}
+
+// The folders of the path that do not exist yet, outermost first.
+std::vector<std::string> missingDirectories(const std::filesystem::path& directory) {
+    std::vector<std::string> missing;
+    std::error_code error;
+    for (std::filesystem::path p = directory; !p.empty() && !std::filesystem::exists(p, error);
+         p = p.parent_path()) {
+        missing.insert(missing.begin(), p.string());
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
+}  // namespace
+
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps) {
     output.fps = fps;
-    output.y4mIsStdout = path == "-";
-    output.y4m = output.y4mIsStdout ? stdout : std::fopen(path.c_str(), "wb");
-    if (output.y4m == nullptr) return false;
-    return std::fprintf(output.y4m, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", SCREEN_WIDTH,
+    if (!openOutputFile(output.y4m, path)) return false;
+    return std::fprintf(output.y4m.file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", SCREEN_WIDTH,
                         SCREEN_HEIGHT, fps) > 0;
 }
 
 bool openPngDirectory(FrameOutput& output, const std::string& directory) {
     output.pngDirectory = directory;
+    output.createdDirectories =
+        missingDirectories(std::filesystem::path(directory).lexically_normal());
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) {
@@ -93,16 +116,27 @@ bool openPngDirectory(FrameOutput& output, const std::string& directory) {
 }
 
 bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
-    if (output.y4m != nullptr) return writeY4mFrame(output.y4m, pixels);
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(index));
-    return writePng((output.pngDirectory + name).c_str(), pixels, SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (output.y4m.file != nullptr) return writeY4mFrame(output.y4m.file, pixels);
+    errno = 0;
+    const bool written =
+        writePng(frameFileName(output, index).c_str(), pixels, SCREEN_WIDTH, SCREEN_HEIGHT);
+    output.pngFrames = std::max(output.pngFrames, index + 1);
+    if (!written && errno == 0) errno = EIO;
+    return written;
 }
 
 bool closeFrameOutput(FrameOutput& output) {
-    if (output.y4m == nullptr) return true;
-    bool ok = std::fflush(output.y4m) == 0 && std::ferror(output.y4m) == 0;
-    if (!output.y4mIsStdout) ok = std::fclose(output.y4m) == 0 && ok;
-    output.y4m = nullptr;
-    return ok;
+    return closeOutputFile(output.y4m);
+}
+
+void discardFrameOutput(FrameOutput& output) {
+    discardOutputFile(output.y4m);
+    if (output.createdDirectories.empty()) return;
+    std::error_code error;
+    for (int64_t index = 0; index < output.pngFrames; ++index)
+        std::filesystem::remove(frameFileName(output, index), error);
+    // Innermost first; a folder that holds anything else stays.
+    for (auto d = output.createdDirectories.rbegin(); d != output.createdDirectories.rend(); ++d)
+        std::filesystem::remove(*d, error);
+    output.createdDirectories.clear();
 }

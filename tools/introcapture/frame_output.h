@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "output_file.h"
 
 struct FrameOutput {
     std::string pngDirectory;  // PNG frames: DIR/frame_000000.png, ...
-    std::FILE* y4m;            // or a Y4M stream (stdout for "-")
-    bool y4mIsStdout;
+    // The folders openPngDirectory made, outermost first, and the frames
+    // written into them: what a failed capture removes again.
+    std::vector<std::string> createdDirectories;
+    int64_t pngFrames;
+    OutputFile y4m;  // or a Y4M stream (stdout for "-"); no file when PNG
     int32_t fps;
 };
 
@@ -27,7 +33,10 @@ void toY4mPlanes(const uint32_t* pixels, int32_t count, uint8_t* planes);
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps);
 // Makes the PNG folder; false with errno set on failure.
 bool openPngDirectory(FrameOutput& output, const std::string& directory);
-// Writes one 0x00RRGGBB frame as frame number index.
+// Writes one 0x00RRGGBB frame as frame number index; false with errno set on failure.
 bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index);
-// Flushes and closes the stream; false when anything about it failed.
+// Flushes and closes the stream; false (errno set) when anything about it failed.
 bool closeFrameOutput(FrameOutput& output);
+// After a failure: removes what this capture created (a Y4M file it made; the
+// frames in a folder it made, and the folder), nothing else.
+void discardFrameOutput(FrameOutput& output);

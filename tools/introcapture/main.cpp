@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "frame_output.h"
 #include "intro_version.h"
 #include "music/audio_output.h"
+#include "output_file.h"
 #include "platform/memory_video_device.h"
 #include "platform/virtual_wave_output.h"
 #include "run_hashes.h"
@@ -30,7 +32,6 @@ namespace {
 
 constexpr int32_t DEFAULT_FPS = 60;
 constexpr int32_t MAX_FPS = 1000;
-constexpr int32_t OUTPUT_RATE = 44100;
 // One pass of the timeline: 100 units of 1/0.006 frameDelta units of 10 ms.
 constexpr double PASS_SECONDS = TIMELINE_LENGTH / TIMELINE_SPEED / 100.0;
 constexpr double MAX_SECONDS = 24 * 3600.0;
@@ -73,6 +74,12 @@ struct Options {
     bool version = false;
 };
 
+std::string formatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
 int usageError(const std::string& message) {
     std::fprintf(stderr, "introcapture: %s\n(introcapture --help shows the usage)\n",
                  message.c_str());
@@ -82,6 +89,37 @@ int usageError(const std::string& message) {
 int failure(const std::string& message) {
     std::fprintf(stderr, "introcapture: %s\n", message.c_str());
     return EXIT_FAILED;
+}
+
+// Output frames of sound that the device has consumed by the start of video frame f.
+int64_t soundFramesBefore(int64_t videoFrame, int32_t fps) {
+    return videoFrame * INTRO_OUTPUT_RATE / fps;
+}
+
+int64_t firstWrittenFrame(const Options& options) {
+    return std::llround(options.from * options.fps);
+}
+
+int64_t endFrame(const Options& options) {
+    return std::llround(options.to * options.fps);
+}
+
+// The whole span is checked before anything is rendered or written: it must
+// hold a frame, and its sound must fit a WAV file's 32-bit sizes.
+std::string checkSpan(const Options& options) {
+    const int64_t first = firstWrittenFrame(options), end = endFrame(options);
+    if (end <= first) {
+        return "--from " + formatSeconds(options.from) + " to --to " + formatSeconds(options.to) +
+               " holds no whole frame at " + std::to_string(options.fps) + " frames per second";
+    }
+    const int64_t soundFrames =
+        soundFramesBefore(end, options.fps) - soundFramesBefore(first, options.fps);
+    if (!options.wav.empty() && static_cast<uint64_t>(soundFrames) > MAX_WAV_FRAMES) {
+        return "--from to --to is too long for a WAV file: at most " +
+               std::to_string(MAX_WAV_FRAMES / INTRO_OUTPUT_RATE) + " s at " +
+               std::to_string(INTRO_OUTPUT_RATE) + " Hz";
+    }
+    return "";
 }
 
 std::string parseSeconds(const std::string& name, const std::string& value, double& seconds) {
@@ -155,12 +193,7 @@ std::string parseOptions(int argc, char** argv, Options& options) {
     const int toStdout = (options.y4m == "-") + (options.hashes == "-") + (options.wav == "-");
     if (toStdout > 1) return "only one output can be -";
     if (options.to <= options.from) return "--to must come after --from";
-    return "";
-}
-
-// Output frames of sound that the device has consumed by the start of video frame f.
-int64_t soundFramesBefore(int64_t videoFrame, int32_t fps) {
-    return videoFrame * OUTPUT_RATE / fps;
+    return checkSpan(options);
 }
 
 uint32_t fixedClock() {
@@ -173,7 +206,19 @@ struct Capture {
     bool writesWav;
     bool writesFrames;
     HashLog hashes;
+    std::string failedPath;  // the output whose write failed first, and why
+    int error;
 };
+
+// Outputs that would write over the module are refused before any is opened.
+std::string refuseOverwritingModule(const Options& options) {
+    for (const std::string* output : {&options.y4m, &options.wav, &options.hashes}) {
+        if (!output->empty() && isSameFile(*output, options.module)) {
+            return "will not write " + *output + ": it is the module " + options.module;
+        }
+    }
+    return "";
+}
 
 std::string openFrameOutput(const Options& options, Capture& capture) {
     capture.writesFrames = !options.png.empty() || !options.y4m.empty();
@@ -189,7 +234,7 @@ std::string openOutputs(const Options& options, Capture& capture) {
     std::string error = openFrameOutput(options, capture);
     if (!error.empty()) return error;
     capture.writesWav = !options.wav.empty();
-    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), OUTPUT_RATE)) {
+    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE)) {
         return "cannot write " + options.wav + ": " + std::strerror(errno);
     }
     if (!options.hashes.empty() && !openHashLog(capture.hashes, options.hashes)) {
@@ -198,23 +243,51 @@ std::string openOutputs(const Options& options, Capture& capture) {
     return "";
 }
 
-// Writes a captured frame and its sound to every output asked for.
-bool writeCaptured(Capture& capture, int64_t frame, int64_t firstWritten, int32_t fps, int32_t row,
-                   const std::vector<int16_t>& sound) {
-    const uint32_t soundFrames = static_cast<uint32_t>(sound.size() / 2);
-    if (capture.writesFrames && !writeFrame(capture.frames, framebuffer, frame - firstWritten)) {
-        return false;
+// Removes what a capture that does not get to the end created (after a
+// failure, or running out of memory on the way); nothing once it has.
+struct OutputsGuard {
+    Capture& capture;
+    bool keep;
+    ~OutputsGuard() {
+        if (keep) return;
+        discardFrameOutput(capture.frames);
+        discardWav(capture.wav);
+        discardHashLog(capture.hashes);
     }
-    if (capture.writesWav && !writeWavFrames(capture.wav, sound.data(), soundFrames)) return false;
-    return capture.hashes.file == nullptr ||
-           writeHashLine(capture.hashes, frame, fps, timelineClock, row, framebuffer, sound.data(),
-                         soundFrames);
+};
+
+bool noteFailure(Capture& capture, const std::string& path, int error) {
+    if (capture.failedPath.empty()) {
+        capture.failedPath = path;
+        capture.error = error;
+    }
+    return false;
+}
+
+// Writes a captured frame (index within the span written; frame counted from
+// the start) and its sound to every output asked for.
+bool writeCaptured(Capture& capture, const Options& options, int64_t index, int64_t frame,
+                   int32_t row, const std::vector<int16_t>& sound) {
+    const uint32_t soundFrames = static_cast<uint32_t>(sound.size() / 2);
+    if (capture.writesFrames && !writeFrame(capture.frames, framebuffer, index)) {
+        return noteFailure(capture, options.y4m.empty() ? options.png : options.y4m, errno);
+    }
+    if (capture.writesWav && !writeWavFrames(capture.wav, sound.data(), soundFrames)) {
+        return noteFailure(capture, options.wav, capture.wav.error);
+    }
+    if (capture.hashes.output.file != nullptr &&
+        !writeHashLine(capture.hashes, frame, options.fps, timelineClock, row, framebuffer,
+                       sound.data(), soundFrames)) {
+        return noteFailure(capture, options.hashes, errno);
+    }
+    return true;
 }
 
 // One video frame: the timeline at the row now heard, then the sound heard
 // while the frame is shown, then the refill of what the device has played.
-bool captureFrame(Capture& capture, int64_t frame, int64_t firstWritten, int32_t fps,
+bool captureFrame(Capture& capture, const Options& options, int64_t frame, int64_t firstWritten,
                   std::vector<int16_t>& sound) {
+    const int32_t fps = options.fps;
     const int32_t row = currentRow(introSong());
     renderFrame(100.0f / static_cast<float>(fps), row);
     const int64_t soundFrames = soundFramesBefore(frame + 1, fps) - soundFramesBefore(frame, fps);
@@ -222,14 +295,40 @@ bool captureFrame(Capture& capture, int64_t frame, int64_t firstWritten, int32_t
     consumeVirtualWave(sound.data(), static_cast<uint32_t>(soundFrames));
     refillPass();
     if (frame < firstWritten) return true;
-    return writeCaptured(capture, frame, firstWritten, fps, row, sound);
+    return writeCaptured(capture, options, frame - firstWritten, frame, row, sound);
 }
 
-int run(const Options& options) {
-    Capture capture{};
-    std::string error = openOutputs(options, capture);
-    if (!error.empty()) return failure(error);
+bool renderFrames(Capture& capture, const Options& options) {
+    const int64_t firstWritten = firstWrittenFrame(options);
+    const int64_t end = endFrame(options);
+    std::vector<int16_t> sound;
+    ProgressBar progress = makeProgressBar();
+    bool written = true;
+    for (int64_t frame = 0; frame < end && written; ++frame) {
+        written = captureFrame(capture, options, frame, firstWritten, sound);
+        char detail[32];
+        std::snprintf(detail, sizeof detail, "%.1f s", static_cast<double>(frame) / options.fps);
+        showProgress(progress, static_cast<double>(frame + 1) / end, detail, false);
+    }
+    showProgress(progress, 1.0, "done", true);
+    return written;
+}
 
+bool closeOutputs(Capture& capture, const Options& options) {
+    bool closed = true;
+    if (!closeFrameOutput(capture.frames)) closed = noteFailure(capture, options.y4m, errno);
+    if (!closeHashLog(capture.hashes)) closed = noteFailure(capture, options.hashes, errno);
+    if (capture.writesWav && !finishWav(capture.wav)) {
+        closed = noteFailure(capture, options.wav, capture.wav.error);
+    }
+    return closed;
+}
+
+// The module is loaded (by the intro's own start-up) before any output is
+// opened, so a capture that cannot start leaves nothing behind.
+int run(const Options& options) {
+    std::string error = refuseOverwritingModule(options);
+    if (!error.empty()) return failure(error);
     resetMemoryVideo();
     resetVirtualWave();
     IntroPlatform platform{memoryVideoDevice(), fixedClock, virtualWaveOutput()};
@@ -240,25 +339,23 @@ int run(const Options& options) {
         platform.installedModuleFile = installedModule;  // as the installed intro finds it
     }
     platform.drivenPlayback = true;
+    platform.programName = "introcapture";
     if (startIntro(platform) != 0) return EXIT_FAILED;  // the reason is on stderr already
 
-    const int64_t firstWritten = std::llround(options.from * options.fps);
-    const int64_t end = std::llround(options.to * options.fps);
-    std::vector<int16_t> sound;
-    ProgressBar progress = makeProgressBar();
-    bool written = true;
-    for (int64_t frame = 0; frame < end && written; ++frame) {
-        written = captureFrame(capture, frame, firstWritten, options.fps, sound);
-        char detail[32];
-        std::snprintf(detail, sizeof detail, "%.1f s", static_cast<double>(frame) / options.fps);
-        showProgress(progress, static_cast<double>(frame + 1) / end, detail, false);
+    Capture capture{};
+    OutputsGuard guard{capture, false};
+    error = openOutputs(options, capture);
+    if (!error.empty()) {
+        finishIntro(nullptr);
+        return failure(error);
     }
-    showProgress(progress, 1.0, "done", true);
+    const bool rendered = renderFrames(capture, options);
     finishIntro(nullptr);
-    written = closeFrameOutput(capture.frames) && written;
-    if (capture.writesWav) written = finishWav(capture.wav) && written;
-    written = closeHashLog(capture.hashes) && written;
-    if (!written) return failure(std::string("writing the output failed: ") + std::strerror(errno));
+    const bool closed = closeOutputs(capture, options);
+    if (!rendered || !closed) {
+        return failure("cannot write " + capture.failedPath + ": " + std::strerror(capture.error));
+    }
+    guard.keep = true;
     return 0;
 }
 
@@ -276,5 +373,11 @@ int main(int argc, char** argv) {
         std::printf("introcapture %s\n", INTRO_VERSION);
         return 0;
     }
-    return run(options);
+    // Running out of memory is a message, not an abort; the outputs are
+    // discarded on the way out.
+    try {
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        return failure("out of memory");
+    }
 }

@@ -40,17 +40,15 @@ uint64_t hashPixels(const uint32_t* pixels, int32_t count) {
 }
 
 bool openHashLog(HashLog& log, const std::string& path) {
-    log.isStdout = path == "-";
-    log.file = log.isStdout ? stdout : std::fopen(path.c_str(), "w");
     log.sound = FNV_OFFSET_BASIS;
-    if (log.file == nullptr) return false;
-    return std::fputs("# frame seconds clock row pixels sound-so-far\n", log.file) >= 0;
+    if (!openOutputFile(log.output, path)) return false;
+    return std::fputs("# frame seconds clock row pixels sound-so-far\n", log.output.file) >= 0;
 }
 
 bool writeHashLine(HashLog& log, int64_t frame, int32_t fps, float clock, int32_t row,
                    const uint32_t* pixels, const int16_t* sound, uint32_t soundFrames) {
     log.sound = hashBytes(log.sound, sound, soundFrames * 2 * sizeof(int16_t));
-    return std::fprintf(log.file, "%lld %.4f %.4f %d %016llx %016llx\n",
+    return std::fprintf(log.output.file, "%lld %.4f %.4f %d %016llx %016llx\n",
                         static_cast<long long>(frame), static_cast<double>(frame) / fps,
                         static_cast<double>(clock), row,
                         static_cast<unsigned long long>(hashPixels(pixels, PIXEL_COUNT)),
@@ -58,9 +56,9 @@ bool writeHashLine(HashLog& log, int64_t frame, int32_t fps, float clock, int32_
 }
 
 bool closeHashLog(HashLog& log) {
-    if (log.file == nullptr) return true;
-    bool ok = std::fflush(log.file) == 0 && std::ferror(log.file) == 0;
-    if (!log.isStdout) ok = std::fclose(log.file) == 0 && ok;
-    log.file = nullptr;
-    return ok;
+    return closeOutputFile(log.output);
+}
+
+void discardHashLog(HashLog& log) {
+    discardOutputFile(log.output);
 }

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "output_file.h"
+
 struct HashLog {
-    std::FILE* file;  // the log, or stdout for "-"
-    bool isStdout;
-    uint64_t sound;  // running hash of every sample written so far
+    OutputFile output;  // the log ("-" for standard output)
+    uint64_t sound;     // running hash of every sample written so far
 };
 
 // A hash of a frame's 0x00RRGGBB pixels: four interleaved multiply-xor lanes
@@ -25,5 +25,7 @@ bool openHashLog(HashLog& log, const std::string& path);
 // Adds one frame: "frame seconds clock row pixels sound".
 bool writeHashLine(HashLog& log, int64_t frame, int32_t fps, float clock, int32_t row,
                    const uint32_t* pixels, const int16_t* sound, uint32_t soundFrames);
-// Flushes and closes the log; false when anything about it failed.
+// Flushes and closes the log; false (errno set) when anything about it failed.
 bool closeHashLog(HashLog& log);
+// After a failure: closes the log and removes it if it was created here.
+void discardHashLog(HashLog& log);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t DEFAULT_RATE = 44100;
+constexpr int32_t DEFAULT_RATE = REFERENCE_RATE;  // the intro's own rate, 44100 Hz
 constexpr int32_t MIN_RATE = 8000;
 constexpr int32_t MAX_RATE = 192000;
 constexpr int32_t PASS_LIMIT_SECONDS = 30 * 60;
@@ -38,7 +39,8 @@ const char USAGE[] =
     "usage: xm2wav IN.xm OUT.wav [--seconds S] [--rate R] [--rows ROWS.csv]\n"
     "\n"
     "Renders an XM module to a 16-bit stereo WAV file with the intro's player.\n"
-    "OUT.wav - writes the WAV to standard output (its sizes then read \"unknown\").\n"
+    "OUT.wav may be - for standard output, or a pipe or FIFO: the WAV is then\n"
+    "streamed with its sizes marked unknown.\n"
     "\n"
     "  --seconds S     render S seconds (the song loops as it does in the intro);\n"
     "                  without it, one pass: until play returns to an order\n"
@@ -119,7 +121,13 @@ std::string parseOptions(int argc, char** argv, Options& options) {
     return "";
 }
 
-// Reads the whole module file; an error message on failure.
+std::string tooLarge(const std::string& path) {
+    return "cannot load " + path + ": the file is larger than " +
+           std::to_string(MAX_MODULE_MEGABYTES) + " MB";
+}
+
+// Reads the whole module file, at most MAX_MODULE_BYTES of it whatever it is
+// (a FIFO or a device may never end); an error message on failure.
 std::string readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return "cannot open " + path + ": " + std::strerror(errno);
@@ -127,18 +135,24 @@ std::string readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     // module of megabytes read in small pieces would be copied as it grows).
     struct stat status;
     const bool sized = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    if (sized && status.st_size > MAX_MODULE_BYTES) {
+        std::fclose(file);
+        return tooLarge(path);
+    }
+    constexpr size_t LIMIT = static_cast<size_t>(MAX_MODULE_BYTES) + 1;  // + 1 sees a longer file
     size_t size = sized ? static_cast<size_t>(status.st_size) : 0;
     size_t count = 0;
     do {
-        size = std::max(size + 1, count + (size_t{1} << 16));  // + 1 sees the end at once
+        size = std::min(std::max(size + 1, count + (size_t{1} << 16)), LIMIT);  // + 1 sees the end
         bytes.resize(size);
         count += std::fread(bytes.data() + count, 1, size - count, file);
-    } while (count == size);
+    } while (count == size && size < LIMIT);
     bytes.resize(count);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
     if (failed) return "cannot read " + path + ": " + std::strerror(error);
+    if (count > static_cast<size_t>(MAX_MODULE_BYTES)) return tooLarge(path);
     return "";
 }
 
@@ -149,7 +163,8 @@ struct RenderState {
     bool playedFromStart[ORDER_TABLE_SIZE];  // orders already played from row 0
     int64_t endFrame;                        // where the pass ended, -1 while it goes on
     int32_t ordersStarted;  // distinct orders played from row 0, for the progress bar
-    std::FILE* rows;        // the row map, or null
+    OutputFile rows;        // the row map; no file when none is asked for
+    int rowsError;          // errno of the row map's first failed write, 0 while none
 };
 
 void onTick(void* context, int32_t frame, int32_t tickInRow, const Song* song) {
@@ -165,8 +180,10 @@ void onTick(void* context, int32_t frame, int32_t tickInRow, const Song* song) {
         if (!state.playedFromStart[order]) ++state.ordersStarted;
         state.playedFromStart[order] = true;
     }
-    if (state.rows != nullptr) {
-        std::fprintf(state.rows, "%lld,%d,%d\n", static_cast<long long>(at), order, song->row);
+    if (state.rows.file != nullptr && state.rowsError == 0 &&
+        std::fprintf(state.rows.file, "%lld,%d,%d\n", static_cast<long long>(at), order,
+                     song->row) < 0) {
+        state.rowsError = errno;
     }
 }
 
@@ -209,10 +226,11 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
     return true;
 }
 
-bool closeRowMap(std::FILE* rows) {
-    if (rows == nullptr) return true;
-    const bool ok = std::ferror(rows) == 0;
-    return std::fclose(rows) == 0 && ok;
+// Closes the row map; false, with state.rowsError set, when any of it was not written.
+bool closeRowMap(RenderState& state) {
+    if (state.rows.file == nullptr) return true;
+    if (!closeOutputFile(state.rows) && state.rowsError == 0) state.rowsError = errno;
+    return state.rowsError == 0;
 }
 
 Song* loadModule(const Options& options, std::vector<uint8_t>& bytes, std::string& error) {
@@ -241,10 +259,61 @@ int64_t framesToRender(const Options& options, std::string& error) {
     return static_cast<int64_t>(frames);
 }
 
+// Outputs that would write over the module are refused before any is opened.
+std::string refuseOverwritingInput(const Options& options) {
+    for (const std::string* output : {&options.output, &options.rows}) {
+        if (!output->empty() && isSameFile(*output, options.input)) {
+            return "will not write " + *output + ": it is the input module " + options.input;
+        }
+    }
+    return "";
+}
+
+std::string cannotWrite(const std::string& path, int error) {
+    return "cannot write " + path + ": " + std::strerror(error);
+}
+
+// Opens the row map (when asked for) and the WAV; an error message on failure,
+// with whatever was opened discarded again.
+std::string openOutputs(const Options& options, RenderState& state, WavWriter& wav) {
+    if (!options.rows.empty()) {
+        if (!openOutputFile(state.rows, options.rows)) return cannotWrite(options.rows, errno);
+        if (std::fputs("frame,order,row\n", state.rows.file) < 0) state.rowsError = errno;
+    }
+    if (!openWav(wav, options.output.c_str(), static_cast<uint32_t>(options.rate))) {
+        const std::string error = cannotWrite(options.output, errno);
+        discardOutputFile(state.rows);
+        return error;
+    }
+    return "";
+}
+
+// The summary goes to standard error, so that standard output carries only
+// data (the WAV or the row map, when either goes there).
+void reportWritten(const OutputFile& output, uint64_t frames, int32_t rate) {
+    std::fprintf(stderr, "%s: %.3f s, %llu frames at %d Hz\n", output.path.c_str(),
+                 static_cast<double>(frames) / rate, static_cast<unsigned long long>(frames), rate);
+}
+
+// Discards the outputs of a run that does not get to the end (a failure, or
+// running out of memory on the way); kept once it has.
+struct OutputsGuard {
+    WavWriter& wav;
+    OutputFile& rows;
+    bool keep;
+    ~OutputsGuard() {
+        if (keep) return;
+        discardWav(wav);
+        discardOutputFile(rows);
+    }
+};
+
 int run(const Options& options) {
     std::string error;
     const int64_t limit = framesToRender(options, error);
     if (!error.empty()) return usageError(error);
+    error = refuseOverwritingInput(options);
+    if (!error.empty()) return failure(error);
     std::vector<uint8_t> bytes;
     Song* song = loadModule(options, bytes, error);
     if (song == nullptr) return failure(error);
@@ -252,22 +321,13 @@ int run(const Options& options) {
     RenderState state{};
     state.stopAtPassEnd = options.seconds < 0;
     state.endFrame = -1;
-    if (!options.rows.empty()) {
-        state.rows = std::fopen(options.rows.c_str(), "w");
-        if (state.rows == nullptr) {
-            error = "cannot write " + options.rows + ": " + std::strerror(errno);
-            freeSong(song);
-            return failure(error);
-        }
-        std::fputs("frame,order,row\n", state.rows);
-    }
     WavWriter wav{};
-    if (!openWav(wav, options.output.c_str(), static_cast<uint32_t>(options.rate))) {
-        error = "cannot write " + options.output + ": " + std::strerror(errno);
-        if (state.rows != nullptr) std::fclose(state.rows);
+    error = openOutputs(options, state, wav);
+    if (!error.empty()) {
         freeSong(song);
         return failure(error);
     }
+    OutputsGuard guard{wav, state.rows, false};
 
     setOutputRate(options.rate);
     clearVoices();
@@ -275,17 +335,17 @@ int run(const Options& options) {
     const bool rendered = renderSong(song, options, limit, wav, state);
     const uint64_t frames = wav.frames;
     const bool written = finishWav(wav) && rendered;
-    const bool rowsWritten = closeRowMap(state.rows);
+    const bool rowsWritten = closeRowMap(state);
     freeSong(song);
-    if (!written) {
-        if (options.output != "-") std::remove(options.output.c_str());
-        return failure("cannot write " + options.output + ": " + std::strerror(errno));
+    if (!written) return failure(cannotWrite(options.output, wav.error));
+    if (!rowsWritten) {
+        // The WAV is whole; only the row map is lost.
+        discardOutputFile(state.rows);
+        guard.keep = true;
+        return failure(cannotWrite(options.rows, state.rowsError));
     }
-    if (!rowsWritten) return failure("cannot write " + options.rows);
-    // Standard output may be carrying the WAV itself.
-    std::fprintf(stderr, "%s: %.3f s, %llu frames at %d Hz\n", options.output.c_str(),
-                 static_cast<double>(frames) / options.rate,
-                 static_cast<unsigned long long>(frames), options.rate);
+    guard.keep = true;
+    reportWritten(wav.output, frames, options.rate);
     return 0;
 }
 
@@ -303,5 +363,11 @@ int main(int argc, char** argv) {
         std::printf("xm2wav %s\n", INTRO_VERSION);
         return 0;
     }
-    return run(options);
+    // Running out of memory is a message, not an abort; the outputs are
+    // discarded on the way out.
+    try {
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        return failure("out of memory");
+    }
 }
