@@ -10,6 +10,11 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang
 # Installing and packaging: dpkg-dev and file let cpack compute the package's
 # dependencies; the rest check the installed files and the package.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db)
+# The web edition: Debian's emscripten builds it (offline: no ports), a local
+# server shows it, and the browser tests drive Debian's chromium through
+# puppeteer-core from npm (tests/web/package-lock.json).
+WEB_BUILD_PACKAGES=(emscripten python3)
+WEB_TEST_PACKAGES=(chromium)
 
 missing_packages() {
   local p
@@ -32,4 +37,12 @@ install_deps() {
   apt-get update -qq >&2
   # shellcheck disable=SC2086
   apt-get install -y -qq --no-install-recommends $missing >&2
+}
+
+# Node and npm for the browser tests: any node 18 or later on the PATH serves
+# (a node from another source than Debian may already be there, and Debian's
+# npm would clash with it); otherwise Debian's.
+install_node() {
+    command -v node >/dev/null && command -v npm >/dev/null && return 0
+    install_deps nodejs npm
 }

@@ -136,6 +136,28 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     fi
 fi
 
+# --- web edition: built with emscripten, tested in headless Chromium ----------
+# (scripts/web.sh --test: capture parity with introcapture, a short live run,
+# the page's messages). Without emscripten or Chromium this stage fails.
+stage "web edition in headless Chromium"
+web_log=build/web-test.log
+if ! (install_deps "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" && install_node) >&2; then
+    echo "FAIL: the web stage needs emscripten, chromium and node, which could not be installed"
+    record 0 1
+elif JOBS=$JOBS scripts/web.sh --test 2>&1 | tee "$web_log"; then
+    web_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$web_log" | tail -n1)
+    record "$(cut -d' ' -f1 <<<"$web_summary")" "$(cut -d' ' -f3 <<<"$web_summary")"
+else
+    web_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$web_log" | tail -n1)
+    if [ -n "$web_summary" ]; then
+        record "$(cut -d' ' -f1 <<<"$web_summary")" "$(cut -d' ' -f3 <<<"$web_summary")"
+    else
+        echo "FAIL: web build or browser run"
+        record 0 1
+    fi
+fi
+# --- end of the web edition stage ---------------------------------------------
+
 echo
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

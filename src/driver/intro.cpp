@@ -30,7 +30,7 @@ const char* programName;     // what start-up messages begin with
 // What start-up has opened so far, so that a failure closes exactly that.
 struct Opened {
     bool display, audio, song;
-};
+} opened;  // shared by the two halves of start-up
 
 // The line a failed start-up prints once it has closed what it opened: room
 // for the prefix and both parts, which callers keep within 1024 bytes each.
@@ -104,23 +104,23 @@ bool startMusic(bool driven) {
 void runFrameLoop(const IntroPlatform& platform) {
     quitRequested = 0;
     do {
-        const uint32_t now = platform.readClock();
-        const float frameDelta = computeFrameDelta(previousFrameTime, now);
-        previousFrameTime = now;
-        renderFrame(frameDelta, currentRow(song));
-        presentFrame(framebuffer);
+        runIntroFrame(platform);
     } while (quitRequested == 0);
 }
 
-// The start-up steps in their fixed order; false at the first that fails,
-// with opened saying what is up by then.
-bool bringUp(const IntroPlatform& platform, Opened& opened) {
+// The start-up steps in their fixed order, up to the loading frame and from
+// there on; false at the first that fails, with opened saying what is up by then.
+bool bringUpScreen(const IntroPlatform& platform) {
     useVideoDevice(platform.video);
     opened.display = openScreen();
     if (!opened.display) return false;
     initLineOffsets();
     prepareFont();  // before the loading frame, which is drawn with it
     showLoadingFrame();
+    return true;
+}
+
+bool bringUpRest(const IntroPlatform& platform) {
     buildSoftDisc();
     previousFrameTime = platform.readClock();
     preparePictures();  // the slow part, behind the loading frame
@@ -134,13 +134,19 @@ bool bringUp(const IntroPlatform& platform, Opened& opened) {
     return startMusic(platform.drivenPlayback);
 }
 
-void closeInReverse(const Opened& opened) {
+void closeInReverse() {
     if (opened.song) {
         freeSong(song);
         song = nullptr;
     }
     if (opened.audio) closeAudio();
     if (opened.display) closeDisplay();
+}
+
+int failStartup() {
+    closeInReverse();
+    std::fputs(startupFailure, stderr);
+    return 1;
 }
 
 }  // namespace
@@ -151,12 +157,26 @@ float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
 }
 
 int startIntro(const IntroPlatform& platform) {
+    const int status = showIntroLoadingFrame(platform);
+    return status != 0 ? status : prepareIntro(platform);
+}
+
+int showIntroLoadingFrame(const IntroPlatform& platform) {
     programName = platform.programName;
-    Opened opened{};
-    if (bringUp(platform, opened)) return 0;
-    closeInReverse(opened);
-    std::fputs(startupFailure, stderr);
-    return 1;
+    opened = Opened{};
+    return bringUpScreen(platform) ? 0 : failStartup();
+}
+
+int prepareIntro(const IntroPlatform& platform) {
+    return bringUpRest(platform) ? 0 : failStartup();
+}
+
+void runIntroFrame(const IntroPlatform& platform) {
+    const uint32_t now = platform.readClock();
+    const float frameDelta = computeFrameDelta(previousFrameTime, now);
+    previousFrameTime = now;
+    renderFrame(frameDelta, currentRow(song));
+    presentFrame(framebuffer);
 }
 
 void finishIntro(std::FILE* console) {

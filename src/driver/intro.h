@@ -42,6 +42,16 @@ int runIntro(const IntroPlatform& platform);
 // The start-up steps alone: 0 when everything is up, else the exit status
 // after the failure was reported.
 int startIntro(const IntroPlatform& platform);
+// startIntro in two halves, for a platform that shows the loading frame and
+// then waits before going on (the browser waits there for a click, as it
+// starts no sound without one): the display and the loading frame, then the
+// rest from the clock reading on.
+int showIntroLoadingFrame(const IntroPlatform& platform);
+int prepareIntro(const IntroPlatform& platform);
+// One pass of the frame loop: clock, frameDelta, music row, renderFrame,
+// presentFrame. For a platform that runs the loop itself, one frame per call
+// until quitRequested.
+void runIntroFrame(const IntroPlatform& platform);
 // The exit steps: stops and frees the music, closes the audio device, writes
 // the console line to console (none when null) and closes the display.
 void finishIntro(std::FILE* console);

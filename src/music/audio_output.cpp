@@ -191,8 +191,7 @@ void waitForRefill() {
 int32_t currentRow(const Song* song) {
     if (song == nullptr || audioOutput.currentSong == nullptr) return 0;
     const int32_t index = audioOutput.playIndex.load();
-    return std::atomic_ref<uint8_t>(audioOutput.positionRing[index].row)
-        .load(std::memory_order_relaxed);
+    return __atomic_load_n(&audioOutput.positionRing[index].row, __ATOMIC_RELAXED);
 }
 
 void fillBlock() {
@@ -201,8 +200,8 @@ void fillBlock() {
     const ptrdiff_t base = static_cast<ptrdiff_t>(block) * audioOutput.blockFrames * STEREO;
     renderSongFrames(song, audioOutput.mixBuffer + base, audioOutput.outputRing + base,
                      audioOutput.blockFrames, nullptr);
-    std::atomic_ref<uint8_t>(audioOutput.positionRing[block].row)
-        .store(static_cast<uint8_t>(song->row), std::memory_order_relaxed);
+    __atomic_store_n(&audioOutput.positionRing[block].row, static_cast<uint8_t>(song->row),
+                     __ATOMIC_RELAXED);
     ++audioOutput.writeStreamBlock;
     const uint64_t blockBytes = static_cast<uint64_t>(audioOutput.blockFrames) * WAVE_FRAME_BYTES;
     audioOutput.publishedEnd.store(audioOutput.writeStreamBlock * blockBytes,

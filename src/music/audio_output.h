@@ -29,8 +29,10 @@ constexpr int32_t MAX_OUTPUT_RATE = 384000;
 struct PositionRecord {
     // The song's row (low 8 bits) when the block had been mixed. Written by
     // the rendering thread and read by currentRow on the main thread, always
-    // through atomic_ref: the block currentRow reads can be rewritten just as
-    // it reads it, when the device moves on meanwhile.
+    // through relaxed atomic accesses: the block currentRow reads can be
+    // rewritten just as it reads it, when the device moves on meanwhile.
+    // (The compiler's atomic built-ins, on which std::atomic_ref stands: the
+    // web edition's library has no atomic_ref.)
     uint8_t row;
 };
 

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The web edition: installs what is missing (Debian's emscripten), builds
+# build/web/ (index.html, intro.js, intro.wasm, floop.xm) and serves it on a
+# local port, printing the address. The folder works on any static web host
+# as it is: no special headers are needed.
+#   scripts/web.sh            build and serve on port 8019 (PORT=... for another)
+#   scripts/web.sh --build    build only
+#   scripts/web.sh --test     build, then test it in headless Chromium (tests/web)
+#   scripts/web.sh --bench    build, then time a pass in Chromium beside the native build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+MODE=${1:-serve}
+install_deps "${BUILD_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}"
+if [ "$MODE" = --test ] || [ "$MODE" = --bench ]; then
+    install_deps "${WEB_TEST_PACKAGES[@]}"
+    install_node
+fi
+
+JOBS=${JOBS:-$(nproc)}
+# emscripten's JavaScript tools live in Debian's node folder, which a node
+# from elsewhere does not search.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# The artwork painter and the composer run natively; the web build takes
+# their outputs from this folder.
+cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF \
+    -DINTRO_BENCH=OFF >build/host.configure.log 2>&1 || { cat build/host.configure.log; exit 1; }
+HOST_TARGETS=(embedded_assets floop_xm)
+[ "$MODE" = --test ] && HOST_TARGETS+=(introcapture)
+cmake --build build/host -j "$JOBS" --target "${HOST_TARGETS[@]}"
+
+emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DINTRO_HOST_BUILD="$PWD/build/host" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
+    >build/web-build.configure.log 2>&1 || { cat build/web-build.configure.log; exit 1; }
+cmake --build build/web-build -j "$JOBS" --target intro_web
+
+echo "built build/web: $(cd build/web && ls | tr '\n' ' ')"
+[ "$MODE" = --build ] && exit 0
+
+# puppeteer-core, exactly as tests/web/package-lock.json pins it; it drives
+# Debian's chromium and downloads no browser of its own.
+install_test_modules() {
+    mkdir -p build/web-test
+    if ! cmp -s tests/web/package-lock.json build/web-test/package-lock.json ||
+        [ ! -d build/web-test/node_modules ]; then
+        cp tests/web/package.json tests/web/package-lock.json build/web-test/
+        (cd build/web-test && npm ci --ignore-scripts --no-audit --no-fund >&2)
+    fi
+}
+
+if [ "$MODE" = --test ]; then
+    install_test_modules
+    exec node tests/web/web_test.mjs --site build/web --modules build/web-test \
+        --introcapture build/host/tools/introcapture/introcapture --golden tests/golden/intro.golden
+fi
+
+if [ "$MODE" = --bench ]; then
+    install_deps libbenchmark-dev
+    install_test_modules
+    cmake -S . -B build/bench-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF \
+        >build/bench-native.configure.log 2>&1 || { cat build/bench-native.configure.log; exit 1; }
+    cmake --build build/bench-native -j "$JOBS" --target bench_frame_pass floop_xm
+    echo "native:"
+    build/bench-native/bench/bench_frame_pass
+    node tests/web/web_test.mjs --bench --site build/web --modules build/web-test
+    echo "download: $(stat -c '%n %s' build/web/intro.wasm build/web/intro.js build/web/floop.xm \
+        build/web/index.html build/web/intro_page.js | tr '\n' ',')"
+    echo "  compressed (gzip -9): wasm $(gzip -9c build/web/intro.wasm | wc -c)," \
+        "js $(gzip -9c build/web/intro.js | wc -c), music $(gzip -9c build/web/floop.xm | wc -c)"
+    exit 0
+fi
+
+PORT=${PORT:-8019}
+echo "serving build/web at http://127.0.0.1:$PORT/ (Ctrl-C ends)"
+exec python3 -m http.server "$PORT" --bind 127.0.0.1 --directory build/web

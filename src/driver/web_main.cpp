@@ -1,0 +1,256 @@
+// The web edition's entry: the same driver, run by the page (index.html,
+// intro_page.js) through the exported functions below, since a browser page
+// may not block in a loop of its own.
+//
+// Live: the loading frame shows at once with a line asking for a click; the
+// click (or a key) starts the rest of start-up and the music, then one frame
+// per animation frame. With no playback thread on the web, the audio output's
+// fill step runs at every animation frame and after every audio callback.
+//
+// Capture: as introcapture renders (fixed seed, 60 frames a second, the
+// virtual sound device moved on by each frame's share of sound), with the
+// same hashes as its --hashes log; the page shows the frame it stops at.
+//
+// Measure: one pass timed as bench_frame_pass times it natively.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "display/display.h"
+#include "driver/intro.h"
+#include "driver/timeline.h"
+#include "effects2d/text.h"
+#include "frame_pass.h"
+#include "music/audio_output.h"
+#include "platform/clock.h"
+#include "platform/virtual_wave_output.h"
+#include "platform/web_video_device.h"
+#include "platform/web_wave_output.h"
+#include "run_hashes.h"
+#include "shared/framebuffer.h"
+
+namespace {
+
+constexpr const char* START_LINE = "click or press a key to start";
+constexpr int32_t START_LINE_Y = 207;  // two text heights below "loading."
+constexpr int32_t CAPTURE_FPS = 60;    // introcapture's default
+
+enum class Stage : int32_t { Idle, Waiting, Playing, Capturing, Ended };
+
+struct WebIntro {
+    Stage stage;
+    IntroPlatform platform;
+    // Capture: frames rendered so far, the row the last one followed, every
+    // frame of sound consumed so far and the running hash over it.
+    int64_t capturedFrames;
+    int32_t capturedRow;
+    std::vector<int16_t> sound;
+    uint64_t soundHash;
+    char hashText[17];
+} web;
+
+uint32_t fixedClock() {
+    return 0;
+}
+
+double nowMs() {
+    return emscripten_get_now();
+}
+
+void drawLoadingFrame(bool withStartLine) {
+    std::memset(framebuffer, 0, sizeof framebuffer);
+    drawTextLine(framebuffer, "loading.", 256, 187, 6.0f);
+    if (withStartLine) drawTextLine(framebuffer, START_LINE, 256, START_LINE_Y, 6.0f);
+    presentFrame(framebuffer);
+}
+
+void tellPageEnded() {
+    EM_ASM({
+        if (Module.onIntroEnded) Module.onIntroEnded();
+    });
+}
+
+void endLive() {
+    emscripten_cancel_main_loop();
+    setWebWaveFillHook(nullptr);
+    finishIntro(stdout);
+    web.stage = Stage::Ended;
+    tellPageEnded();
+}
+
+void liveFrame() {
+    refillPass();
+    runIntroFrame(web.platform);
+    if (quitRequested != 0) endLive();
+}
+
+// Output frames of sound consumed by the start of video frame f, as introcapture counts them.
+int64_t soundFramesBefore(int64_t videoFrame) {
+    return videoFrame * INTRO_OUTPUT_RATE / CAPTURE_FPS;
+}
+
+void captureFrame() {
+    const int64_t frame = web.capturedFrames;
+    web.capturedRow = currentRow(introSong());
+    renderFrame(100.0f / static_cast<float>(CAPTURE_FPS), web.capturedRow);
+    const int64_t soundFrames = soundFramesBefore(frame + 1) - soundFramesBefore(frame);
+    const size_t first = web.sound.size();
+    web.sound.resize(first + 2 * static_cast<size_t>(soundFrames));
+    consumeVirtualWave(web.sound.data() + first, static_cast<uint32_t>(soundFrames));
+    web.soundHash = hashBytes(web.soundHash, web.sound.data() + first,
+                              2 * static_cast<size_t>(soundFrames) * sizeof(int16_t));
+    refillPass();
+    ++web.capturedFrames;
+}
+
+const char* hexText(uint64_t value) {
+    std::snprintf(web.hashText, sizeof web.hashText, "%016llx",
+                  static_cast<unsigned long long>(value));
+    return web.hashText;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Live, step 1: the display and the loading frame with the start line.
+// 0, or the exit status after a failure (reported on standard error).
+EMSCRIPTEN_KEEPALIVE int webShowLoading() {
+    web.platform = {webVideoDevice(), readClockMilliseconds, webWaveOutput()};
+    web.platform.drivenPlayback = true;
+    const int status = showIntroLoadingFrame(web.platform);
+    if (status != 0) return status;
+    drawLoadingFrame(true);
+    web.stage = Stage::Waiting;
+    return 0;
+}
+
+// Live, step 2, right after the click: the loading frame without the line,
+// shown while the rest of start-up runs.
+EMSCRIPTEN_KEEPALIVE void webDropStartLine() {
+    if (web.stage == Stage::Waiting) drawLoadingFrame(false);
+}
+
+// Live, step 3: the rest of start-up, the music, then the frame loop.
+EMSCRIPTEN_KEEPALIVE int webStartLive() {
+    if (web.stage != Stage::Waiting) return 1;
+    const int status = prepareIntro(web.platform);
+    if (status != 0) {
+        web.stage = Stage::Ended;
+        return status;
+    }
+    setWebWaveFillHook(refillPass);
+    web.stage = Stage::Playing;
+    quitRequested = 0;  // as the frame loop starts
+    emscripten_set_main_loop(liveFrame, 0, false);
+    return 0;
+}
+
+// The page is going away (or Esc while waiting): one more frame, which reads
+// the close request from the page's events and runs the exit steps.
+EMSCRIPTEN_KEEPALIVE void webEnd() {
+    if (web.stage == Stage::Playing) {
+        liveFrame();
+    } else if (web.stage == Stage::Waiting) {
+        closeDisplay();
+        web.stage = Stage::Ended;
+        tellPageEnded();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE int webStage() {
+    return static_cast<int>(web.stage);
+}
+
+// Capture: start-up on the canvas and the virtual sound device.
+EMSCRIPTEN_KEEPALIVE int webStartCapture() {
+    resetVirtualWave();
+    web.platform = {webVideoDevice(), fixedClock, virtualWaveOutput()};
+    web.platform.drivenPlayback = true;
+    web.capturedFrames = 0;
+    web.capturedRow = 0;
+    web.sound.clear();
+    web.soundHash = FNV_OFFSET_BASIS;
+    const int status = startIntro(web.platform);
+    web.stage = status == 0 ? Stage::Capturing : Stage::Ended;
+    return status;
+}
+
+// Renders frames until endFrame frames are done, at most maxFrames in this
+// call (the page splits a long capture to stay responsive); gives the number
+// of frames done in all.
+EMSCRIPTEN_KEEPALIVE double webCaptureUntil(double endFrame, int maxFrames) {
+    for (int i = 0; i < maxFrames && web.stage == Stage::Capturing && web.capturedFrames < endFrame;
+         ++i)
+        captureFrame();
+    return static_cast<double>(web.capturedFrames);
+}
+
+EMSCRIPTEN_KEEPALIVE double webCapturedFrames() {
+    return static_cast<double>(web.capturedFrames);
+}
+
+EMSCRIPTEN_KEEPALIVE void webCaptureShow() {
+    presentFrame(framebuffer);
+}
+
+EMSCRIPTEN_KEEPALIVE int webCaptureRow() {
+    return web.capturedRow;
+}
+
+EMSCRIPTEN_KEEPALIVE float webTimelineClock() {
+    return timelineClock;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* webCapturePixelHash() {
+    return hexText(hashPixels(framebuffer, PIXEL_COUNT));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* webCaptureSoundHash() {
+    return hexText(web.soundHash);
+}
+
+EMSCRIPTEN_KEEPALIVE const uint32_t* webFramebuffer() {
+    return framebuffer;
+}
+
+EMSCRIPTEN_KEEPALIVE const int16_t* webCaptureSound() {
+    return web.sound.data();
+}
+
+EMSCRIPTEN_KEEPALIVE double webCaptureSoundValues() {
+    return static_cast<double>(web.sound.size());
+}
+
+// Live: the sound device's consumed bytes and the row now heard.
+EMSCRIPTEN_KEEPALIVE double webConsumedBytes() {
+    return audioOutput.device != nullptr && audioOutput.deviceOpen
+               ? static_cast<double>(audioOutput.device->position())
+               : 0.0;
+}
+
+EMSCRIPTEN_KEEPALIVE int webCurrentRow() {
+    return currentRow(introSong());
+}
+
+// Measure: one pass after a capture start-up; the figures go to the page.
+EMSCRIPTEN_KEEPALIVE void webMeasurePass() {
+    if (webStartCapture() != 0) return;
+    const FramePassFigures figures = measureFramePass(nowMs);
+    // clang-format off
+    EM_ASM({
+        if (Module.onMeasured) {
+            Module.onMeasured({frames: $0, averageFrameMs: $1, slowestFrameMs: $2,
+                               framesOver4Ms: $3, heaviestInvitationMs: $4,
+                               heaviestInvitationClock: $5, averageFillBlockMs: $6,
+                               blocksFilled: $7});
+        }
+    }, figures.frames, figures.averageFrameMs, figures.slowestFrameMs, figures.framesOverBudget,
+       figures.heaviestInvitationMs, figures.heaviestInvitationClock, figures.averageFillBlockMs,
+       figures.blocksFilled);
+    // clang-format on
+}
+
+}  // extern "C"
