@@ -144,7 +144,9 @@ web_log=build/web-test.log
 if ! (install_deps "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" && install_node) >&2; then
     echo "FAIL: the web stage needs emscripten, chromium and node, which could not be installed"
     record 0 1
-elif JOBS=$JOBS scripts/web.sh --test 2>&1 | tee "$web_log"; then
+# The native build above paints the artwork, composes the music and captures
+# the frames the browser must match; the web build reuses it.
+elif JOBS=$JOBS HOST_BUILD=build/test scripts/web.sh --test 2>&1 | tee "$web_log"; then
     web_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$web_log" | tail -n1)
     record "$(cut -d' ' -f1 <<<"$web_summary")" "$(cut -d' ' -f3 <<<"$web_summary")"
 else

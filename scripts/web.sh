@@ -23,15 +23,21 @@ JOBS=${JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # The artwork painter and the composer run natively; the web build takes
-# their outputs from this folder.
-cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF \
-    -DINTRO_BENCH=OFF >build/host.configure.log 2>&1 || { cat build/host.configure.log; exit 1; }
+# their outputs from a native build folder: HOST_BUILD when it names one
+# already configured (the test command passes its own), else build/host.
+HOST_BUILD=${HOST_BUILD:-}
+if [ -z "$HOST_BUILD" ] || [ ! -f "$HOST_BUILD/build.ninja" ]; then
+    HOST_BUILD=build/host
+    cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF \
+        -DINTRO_BENCH=OFF >build/host.configure.log 2>&1 || { cat build/host.configure.log; exit 1; }
+fi
+HOST_BUILD=$(cd "$HOST_BUILD" && pwd)
 HOST_TARGETS=(embedded_assets floop_xm)
 [ "$MODE" = --test ] && HOST_TARGETS+=(introcapture)
-cmake --build build/host -j "$JOBS" --target "${HOST_TARGETS[@]}"
+cmake --build "$HOST_BUILD" -j "$JOBS" --target "${HOST_TARGETS[@]}"
 
 emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DINTRO_HOST_BUILD="$PWD/build/host" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
+    -DINTRO_HOST_BUILD="$HOST_BUILD" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
     >build/web-build.configure.log 2>&1 || { cat build/web-build.configure.log; exit 1; }
 cmake --build build/web-build -j "$JOBS" --target intro_web
 
@@ -52,7 +58,7 @@ install_test_modules() {
 if [ "$MODE" = --test ]; then
     install_test_modules
     exec node tests/web/web_test.mjs --site build/web --modules build/web-test \
-        --introcapture build/host/tools/introcapture/introcapture --golden tests/golden/intro.golden
+        --introcapture "$HOST_BUILD/tools/introcapture/introcapture" --golden tests/golden/intro.golden
 fi
 
 if [ "$MODE" = --bench ]; then
