@@ -308,7 +308,7 @@ TARGET_AVX512 FLATTEN void darkenBandsAvx512(uint32_t* frame, const BandPlan& pl
 }
 #endif
 
-WindowKernels kernelsOf(DotKernel kernel) {
+WindowKernels kernelsOf([[maybe_unused]] DotKernel kernel) {
 #if DOT_X86_WINDOWS
     if (kernel == DotKernel::Avx2) return {darkenDotAvx2, darkenBandsAvx2};
     if (kernel == DotKernel::Avx512) return {darkenDotAvx512, darkenBandsAvx512};
