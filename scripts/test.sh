@@ -82,13 +82,11 @@ else
     record 0 1
 fi
 
-# Optimised a little (-O1, assertions on) rather than a Debug build: the
-# sanitizers find the same faults and the tests run several times faster; only
-# what the unit tests run is built.
+# A Debug build (it compiles in 60 % of the time an -O1 build takes, and the
+# unit tests run in seconds either way), of only what the unit tests run.
 stage "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-if configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DINTRO_SANITIZE=address,undefined -DINTRO_TESTS=ON -DINTRO_BENCH=OFF -- unit_tests; then
+if configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DINTRO_SANITIZE=address,undefined \
+    -DINTRO_TESTS=ON -DINTRO_BENCH=OFF -- unit_tests; then
     run_ctest build/asan unit -j "$JOBS"
 else
     echo "FAIL: sanitizer build"
