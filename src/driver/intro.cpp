@@ -27,9 +27,10 @@ uint32_t previousFrameTime;  // clock reading of the previous frame (or of start
 Song* song;                  // the music, owned from loadSong to freeSong
 const char* programName;     // what start-up messages begin with
 
-// What start-up has opened so far, so that a failure closes exactly that.
+// What start-up has opened so far, so that a failure closes exactly that (the
+// music is open while song is set).
 struct Opened {
-    bool display, audio, song;
+    bool display, audio;
 } opened;  // shared by the two halves of start-up
 
 // The line a failed start-up prints once it has closed what it opened: room
@@ -65,13 +66,17 @@ const char* whyModuleFailed(const char* name) {
     return tooLarge;
 }
 
-bool reportBothMissing(const char* fileName, const char* installed) {
+bool reportLoadFailure(const char* fileName, const char* why) {
     char what[1024];
     std::snprintf(what, sizeof what, "cannot load %s", fileName);
+    return reportStartupFailure(what, why);
+}
+
+bool reportBothMissing(const char* fileName, const char* installed) {
     char why[1024];
     std::snprintf(why, sizeof why, "the file is missing (looked in the working folder and at %s)",
                   installed);
-    return reportStartupFailure(what, why);
+    return reportLoadFailure(fileName, why);
 }
 
 // The working folder's copy, else the installed one when there is none.
@@ -82,9 +87,7 @@ bool loadMusic(const char* fileName, const char* installed) {
     }
     song = loadSong(fileName, nullptr);
     if (song != nullptr) return true;
-    char what[1024];
-    std::snprintf(what, sizeof what, "cannot load %s", fileName);
-    return reportStartupFailure(what, whyModuleFailed(fileName));
+    return reportLoadFailure(fileName, whyModuleFailed(fileName));
 }
 
 // At time 6 the line is whole, white and unsheared, centred on column 256.
@@ -129,13 +132,12 @@ bool bringUpRest(const IntroPlatform& platform) {
     installStdioFileHooks();  // before the audio device, which refuses to open without them
     opened.audio = openSound(platform);
     if (!opened.audio) return false;
-    opened.song = loadMusic(platform.moduleFile, platform.installedModuleFile);
-    if (!opened.song) return false;
+    if (!loadMusic(platform.moduleFile, platform.installedModuleFile)) return false;
     return startMusic(platform.drivenPlayback);
 }
 
 void closeInReverse() {
-    if (opened.song) {
+    if (song != nullptr) {
         freeSong(song);
         song = nullptr;
     }

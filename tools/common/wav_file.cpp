@@ -78,11 +78,16 @@ void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount) {
     put32(header + 40, dataBytes);
 }
 
+namespace {
+
+// The header of a stream, whose length is not known.
 void makeStreamedWavHeader(uint8_t* header, uint32_t rate) {
     makeWavHeader(header, rate, 0);
     put32(header + 4, WAV_HEADER_BYTES - 8 + WAV_UNKNOWN_DATA_BYTES);
     put32(header + 40, WAV_UNKNOWN_DATA_BYTES);
 }
+
+}  // namespace
 
 bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
     wav = WavWriter{OutputFile{}, rate, 0, false, 0, nullptr, 0};

@@ -63,5 +63,3 @@ bool finishWav(WavWriter& wav);
 void discardWav(WavWriter& wav);
 // The 44 header bytes for a file of frameCount frames.
 void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount);
-// The header of a stream whose length is not known.
-void makeStreamedWavHeader(uint8_t* header, uint32_t rate);
