@@ -28,8 +28,8 @@
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/xm_loader.h"
-#include "platform/sdl_wave_output.h"
-#include "platform/virtual_wave_output.h"
+#include "platform/sdl/sdl_wave_output.h"
+#include "platform/memory/virtual_wave_output.h"
 #include "xm_writer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "frame_pass.h"
-#include "platform/memory_video_device.h"
+#include "platform/memory/memory_video_device.h"
 
 namespace {
 

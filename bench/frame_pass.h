@@ -16,7 +16,7 @@
 #include "driver/intro.h"
 #include "driver/timeline.h"
 #include "music/audio_output.h"
-#include "platform/virtual_wave_output.h"
+#include "platform/memory/virtual_wave_output.h"
 #include "shared/framebuffer.h"
 
 struct FramePassFigures {

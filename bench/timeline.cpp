@@ -17,8 +17,8 @@
 #include "effects2d/soft_dots.h"
 #include "effects2d/text.h"
 #include "frame_memcpy.h"
-#include "platform/memory_video_device.h"
-#include "platform/virtual_wave_output.h"
+#include "platform/memory/memory_video_device.h"
+#include "platform/memory/virtual_wave_output.h"
 #include "prepared_intro.h"
 #include "render3d/scenes.h"
 

@@ -7,9 +7,9 @@
 #include "driver/intro.h"
 #include "driver/module_path.h"
 #include "platform/clock.h"
-#include "platform/sdl_display_loss.h"
-#include "platform/sdl_video_device.h"
-#include "platform/sdl_wave_output.h"
+#include "platform/sdl/sdl_display_loss.h"
+#include "platform/sdl/sdl_video_device.h"
+#include "platform/sdl/sdl_wave_output.h"
 
 namespace {
 

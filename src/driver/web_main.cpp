@@ -25,9 +25,9 @@
 #include "frame_pass.h"
 #include "music/audio_output.h"
 #include "platform/clock.h"
-#include "platform/virtual_wave_output.h"
-#include "platform/web_video_device.h"
-#include "platform/web_wave_output.h"
+#include "platform/memory/virtual_wave_output.h"
+#include "platform/web/web_video_device.h"
+#include "platform/web/web_wave_output.h"
 #include "run_hashes.h"
 #include "shared/framebuffer.h"
 

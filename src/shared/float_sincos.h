@@ -2,7 +2,7 @@
 // (GNU libc 2.28 and later, on x86-64) computes sinf and cosf, to the bit.
 // The web edition's C library rounds differently in about one case in a
 // hundred, which moves pixels of the 3D scenes; it links these in place of
-// its own (platform/web_math.cpp) so that both editions draw the same frames.
+// its own (platform/web/web_math.cpp) so that both editions draw the same frames.
 #pragma once
 
 // That library has two builds of them, chosen by the processor: one where

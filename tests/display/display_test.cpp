@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/memory_video_device.h"
+#include "platform/memory/memory_video_device.h"
 #include "shared/framebuffer.h"
 
 namespace {

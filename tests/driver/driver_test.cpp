@@ -14,8 +14,8 @@
 #include "driver/intro.h"
 #include "effects2d/text.h"
 #include "music/audio_output.h"
-#include "platform/memory_video_device.h"
-#include "platform/virtual_wave_output.h"
+#include "platform/memory/memory_video_device.h"
+#include "platform/memory/virtual_wave_output.h"
 #include "xm_writer.h"
 
 namespace {

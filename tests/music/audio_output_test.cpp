@@ -13,7 +13,7 @@
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/xm_loader.h"
-#include "platform/virtual_wave_output.h"
+#include "platform/memory/virtual_wave_output.h"
 #include "support/fake_replay.h"
 #include "xm_writer.h"
 

@@ -2,7 +2,7 @@
 // the consumed position, wrapping endlessly, reading the buffer's memory live
 // and only where the filler has published it, and advances the consumed byte
 // count. The only file that talks to SDL's audio.
-#include "platform/sdl_wave_output.h"
+#include "platform/sdl/sdl_wave_output.h"
 
 #include <SDL.h>
 

@@ -7,11 +7,11 @@
 // multiple; with SDL's software renderer the processor does both steps into
 // a texture of the letterbox's size, which the renderer only copies; where
 // neither can, the renderer scales by nearest neighbour.
-#include "platform/sdl_video_device.h"
+#include "platform/sdl/sdl_video_device.h"
 
 #include <SDL.h>
 
-#include "platform/sdl_display_loss.h"
+#include "platform/sdl/sdl_display_loss.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // open uses that context when its rate is the one asked for. The callback
 // converts what webWaveFeed copied to the floats Web Audio plays. The only
 // file that talks to Web Audio.
-#include "platform/web_wave_output.h"
+#include "platform/web/web_wave_output.h"
 
 #include <emscripten.h>
 

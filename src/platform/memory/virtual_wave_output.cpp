@@ -1,5 +1,5 @@
 // The virtual wave output: nothing plays unless the owner moves the position.
-#include "platform/virtual_wave_output.h"
+#include "platform/memory/virtual_wave_output.h"
 
 #include <cstring>
 #include <mutex>

@@ -4,7 +4,7 @@
 // which scales it to the window. Key, visibility and page-hide events wait in a queue
 // on the JavaScript side until the display polls them. The only file that
 // talks to the canvas and the page's input.
-#include "platform/web_video_device.h"
+#include "platform/web/web_video_device.h"
 
 #include <emscripten.h>
 

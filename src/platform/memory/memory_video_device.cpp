@@ -1,6 +1,6 @@
 // In-memory VideoDevice: every step succeeds or fails as configured, and the
 // back buffer is a byte vector that tests read after each flip.
-#include "platform/memory_video_device.h"
+#include "platform/memory/memory_video_device.h"
 
 MemoryVideoState memoryVideo;
 
