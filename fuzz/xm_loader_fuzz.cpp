@@ -9,7 +9,7 @@
 
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
-#include "music/song_render.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 
 namespace {
@@ -89,9 +89,7 @@ void checkPosition(const Song& song) {
 void renderFirstSeconds(Song* song) {
     static float mix[2 * RENDER_RATE];  // room for a second; a block is 20 ms
     static int16_t output[2 * RENDER_RATE];
-    setOutputRate(RENDER_RATE);
-    clearVoices();
-    resetSongPlayback(song);
+    prepareSongRender(song, RENDER_RATE);
     const int32_t blockFrames = blockFramesForRate(RENDER_RATE);
     for (int32_t done = 0; done < RENDER_SECONDS * RENDER_RATE; done += blockFrames) {
         renderSongFrames(song, mix, output, blockFrames, nullptr);

@@ -12,6 +12,7 @@
 #include "example_modules.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "support/fake_replay.h"

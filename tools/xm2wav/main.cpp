@@ -20,7 +20,7 @@
 #include "music/file_hooks.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
-#include "music/song_render.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 #include "tool_support.h"
 #include "wav_file.h"
@@ -329,9 +329,7 @@ int run(const Options& options) {
     }
     OutputsGuard guard{wav, state.rows, false};
 
-    setOutputRate(options.rate);
-    clearVoices();
-    resetSongPlayback(song);
+    prepareSongRender(song, options.rate);
     const bool rendered = renderSong(song, options, limit, wav, state);
     const uint64_t frames = wav.frames;
     const bool written = finishWav(wav) && rendered;
