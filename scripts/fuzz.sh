@@ -15,6 +15,7 @@
 #        scripts/fuzz.sh --coverage [FILTER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/deps.sh
 
 usage() {
     echo "usage: scripts/fuzz.sh HOURS [WORKERS] | --coverage [FILTER]" >&2
@@ -99,6 +100,7 @@ fuzz() {
     return $status
 }
 
+install_deps "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 if [ "$1" = --coverage ]; then
     [ $# -le 2 ] || usage
     coverage "${2:-}"
