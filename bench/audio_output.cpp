@@ -27,9 +27,10 @@
 #include "music/audio_output.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
-#include "platform/sdl/sdl_wave_output.h"
 #include "platform/memory/virtual_wave_output.h"
+#include "platform/sdl/sdl_wave_output.h"
 #include "xm_writer.h"
 
 namespace {

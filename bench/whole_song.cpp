@@ -11,6 +11,7 @@
 #include "example_modules.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
+#include "music/song_life.h"
 #include "music/song_render.h"
 #include "music/xm_loader.h"
 
@@ -35,17 +36,15 @@ void BM_WholeSongManyChannels(benchmark::State& state) {
         state.SkipWithError("the example module did not load");
         return;
     }
-    setOutputRate(RATE);
+    prepareSongRender(song, RATE);
     const int32_t blockFrames = blockFramesForRate(RATE);
     std::vector<float> mix(2 * static_cast<size_t>(blockFrames));
     std::vector<int16_t> output(2 * static_cast<size_t>(blockFrames));
-    resetSongPlayback(song);
     // The module keeps its speed and tempo: every row lasts speed ticks.
     const int64_t passFrames = int64_t{example_modules::MANY_CHANNEL_PATTERNS} * ROWS_PER_PATTERN *
                                song->defaultSpeed * song->samplesPerTick;
     for (auto _ : state) {
-        clearVoices();
-        resetSongPlayback(song);
+        prepareSongRender(song, RATE);
         for (int64_t done = 0; done < passFrames; done += blockFrames) {
             const int32_t n =
                 static_cast<int32_t>(std::min<int64_t>(blockFrames, passFrames - done));

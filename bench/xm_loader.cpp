@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "music/memory_file_hooks.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 #include "xm_writer.h"
 

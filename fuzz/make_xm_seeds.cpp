@@ -6,7 +6,8 @@
 // jumps and breaks, and a pattern without rows; and three of the sizes real
 // modules have (full patterns on 32 channels, 128 instruments, long samples). Each is written
 // twice, with an even and an odd first tracker-name byte, which the fuzz
-// target reads as "without" and "with" the sample hook.
+// target reads as "without" and "with" the sample hook; the next two bytes,
+// which pick the mix kernel and the output rate, go round every choice.
 // Usage: make_xm_seeds <directory>
 #include <cstdio>
 #include <string>
@@ -194,7 +195,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < modules.size(); ++i) {
         for (uint8_t hookBit = 0; hookBit < 2; ++hookBit) {
             std::vector<uint8_t> bytes = modules[i];
+            const size_t seed = 2 * i + hookBit;
             bytes[TRACKER_NAME_OFFSET] = uint8_t('F' + hookBit);
+            bytes[TRACKER_NAME_OFFSET + 1] = uint8_t('a' + seed % 3);      // the kernel
+            bytes[TRACKER_NAME_OFFSET + 2] = uint8_t('a' + seed / 3 % 2);  // the rate
             const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(i) +
                                      (hookBit ? "-hook" : "") + ".xm";
             std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -10,6 +10,9 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang
 # Installing and packaging: dpkg-dev and file let cpack compute the package's
 # dependencies; the rest check the installed files and the package.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db)
+# Long fuzzing runs (scripts/fuzz.sh): clang with its sanitizer and fuzzer
+# runtimes, and llvm's coverage tools for --coverage.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 # The web edition: Debian's emscripten builds it (offline: no ports), a local
 # server shows it, and the browser tests drive Debian's chromium through
 # puppeteer-core from npm (tests/web/package-lock.json).

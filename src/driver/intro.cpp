@@ -16,6 +16,7 @@
 #include "effects2d/text.h"
 #include "music/audio_output.h"
 #include "music/file_hooks.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"

@@ -69,9 +69,8 @@ bool prepareSong(Song* song) {
     stopSong(song);
     if (!audioOutput.deviceOpen) return false;
     // No note of an earlier song may sound on into this one, so every start
-    // begins from the voices openAudio leaves.
-    clearVoices();
-    resetSongPlayback(song);
+    // begins with every voice silent.
+    prepareSongRender(song, audioOutput.rate);
     if (!prepareOutputRing() || !makeSongBuffers()) {
         releaseSongBuffers();
         return false;
@@ -79,6 +78,7 @@ bool prepareSong(Song* song) {
     audioOutput.currentSong = song;
     audioOutput.writeBlock = 0;
     audioOutput.writeStreamBlock = 0;
+    audioOutput.blocksFilled = 0;
     do {
         fillBlock();
     } while (audioOutput.writeBlock != 0);
@@ -203,6 +203,7 @@ void fillBlock() {
     __atomic_store_n(&audioOutput.positionRing[block].row, static_cast<uint8_t>(song->row),
                      __ATOMIC_RELAXED);
     ++audioOutput.writeStreamBlock;
+    ++audioOutput.blocksFilled;
     const uint64_t blockBytes = static_cast<uint64_t>(audioOutput.blockFrames) * WAVE_FRAME_BYTES;
     audioOutput.publishedEnd.store(audioOutput.writeStreamBlock * blockBytes,
                                    std::memory_order_release);

@@ -6,7 +6,8 @@
 // is rendered two seconds ahead of the speaker.
 //
 // Use: useWaveOutput, openAudio, (loadSong), startSong, currentRow once per
-// frame, (freeSong, which stops the song), closeAudio.
+// frame, (freeSong, which stops the song), closeAudio; loadSong and freeSong
+// are song_life.h.
 #pragma once
 
 #include <atomic>
@@ -58,6 +59,9 @@ struct AudioOutput {
     // The block of the stream (counted from the ring's first play, blockFrames
     // frames each) that the block at writeBlock will be heard as; rendering thread only.
     uint64_t writeStreamBlock;
+    // Blocks rendered since the song started; rendering thread, read by hosts
+    // only between passes they drive themselves.
+    uint64_t blocksFilled;
     // The hand-over to the device: the stream byte up to which the ring holds
     // finished blocks (see WaveLoop). Stored by the rendering side after each
     // block; WAVE_LOOP_ALL_PUBLISHED once no playback thread runs.

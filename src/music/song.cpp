@@ -1,27 +1,5 @@
-// The shared placeholder records, and a song's life around the loader: the
-// loader only reads files; here a loaded song is wired to the replay, and a
-// song is freed only once nothing plays from it.
+// The shared placeholder records, which every song's empty slots point at.
 #include "music/song.h"
-
-#include "music/audio_output.h"
-#include "music/replay.h"
-#include "music/xm_loader.h"
 
 Sample emptySample;  // all zero, never released
 Instrument emptyInstrument;
-
-Song* loadSong(const char* fileName, SampleHook sampleHook) {
-    Song* song = readSongFile(fileName, sampleHook);
-    if (song != nullptr) song->tickHandler = tickSong;
-    return song;
-}
-
-bool freeSong(Song* song) {
-    if (!song) return false;
-    // Whatever song is playing stops, so no block is being rendered from
-    // this one when it goes.
-    waitForRefill();
-    stopSong(song);
-    releaseSong(song);
-    return true;
-}

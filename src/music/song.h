@@ -124,10 +124,3 @@ struct Song {
 
 extern Sample emptySample;
 extern Instrument emptyInstrument;
-
-// A song's life: loadSong reads a module (xm_loader.h) and hands its ticks to
-// the replay; null when the file cannot be opened or is refused (loadFailure
-// says why). freeSong stops whatever song is playing (after any block in
-// progress), then releases the song and everything it owns; false for null.
-Song* loadSong(const char* fileName, SampleHook sampleHook);
-bool freeSong(Song* song);

@@ -42,6 +42,12 @@ void resetSongPlayback(Song* song) {
     resetChannels(song->channelCount);
 }
 
+void prepareSongRender(Song* song, int32_t rate) {
+    setOutputRate(rate);
+    clearVoices();
+    resetSongPlayback(song);
+}
+
 void mixSongFrames(Song* song, float* mix, int32_t frameCount, const TickObserver* observer) {
     if (mix == nullptr || frameCount < 1) return;
     if (song == nullptr) {

@@ -32,6 +32,10 @@ struct TickObserver {
 // the song's channels cleared and bound to their voices.
 void resetSongPlayback(Song* song);
 
+// Everything before a song's first render at rate: the mixer's ramps sized for
+// the rate, every voice silent, and the song at its start (resetSongPlayback).
+void prepareSongRender(Song* song, int32_t rate);
+
 // Renders the next frameCount frames of the song into mix (2 x frameCount
 // floats, left then right): clears it, then, whenever the current tick's frames
 // are used up, runs the song's tick handler and takes the new tick's length

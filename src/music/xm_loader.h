@@ -28,7 +28,7 @@
 
 // Reads a module through the installed hooks; null when the file cannot be
 // opened or is refused. With a sample hook, the hook supplies the sample data.
-// loadSong (song.h) is this with the song made ready to play.
+// loadSong (song_life.h) is this with the song made ready to play.
 Song* readSongFile(const char* fileName, SampleHook sampleHook);
 // Fills a zeroed song from an open file; false when the file is refused (the
 // song may then hold part of the module and must be released).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "music/file_hooks.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 #include "xm_writer.h"
 

@@ -42,7 +42,7 @@ check_wav() {
 [ "$(cat err.txt)" = "pass.wav: 0.420 s, 18522 frames at 44100 Hz" ] ||
     fail "stderr: $(cat err.txt)"
 check_wav pass.wav 18522 44100
-printf 'frame,order,row\n0,0,0\n5292,0,1\n9702,0,2\n14112,0,3\n' >expected.csv
+printf 'frame,order,row\n0,0,0\n5292,0,1\n9702,0,2\n14112,0,3\n18522,end,song\n' >expected.csv
 diff -u expected.csv rows.csv >&2 || fail "row map of one pass"
 peak=$(sox pass.wav -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the render is silent (peak $peak)"
@@ -78,6 +78,16 @@ sox redirected.wav -t raw redirected.raw 2>/dev/null && cmp redirected.raw file.
 check_wav one.wav 22050 22050
 sed -n '2,6p' rows22.csv | paste -sd ' ' | grep -qx '0,0,0 2646,0,1 4848,0,2 7050,0,3 9252,0,0' ||
     fail "row map at 22050 Hz: $(head -6 rows22.csv | paste -sd ' ')"
+[ "$(tail -n 1 rows22.csv)" = 22050,end,cut ] || fail "a fixed length's row map ends $(tail -n 1 rows22.csv)"
+
+# A song that breaks back into its only order ends where a row comes round,
+# as players end it, not at the 30-minute cap.
+"$EXAMPLES" selfbreak selfbreak.xm || fail "xm_examples could not write the self-break module"
+"$XM2WAV" selfbreak.xm selfbreak.wav --rows selfbreak.csv >/dev/null 2>err.txt ||
+    fail "xm2wav on a self-break failed: $(cat err.txt)"
+check_wav selfbreak.wav 63504 44100
+[ "$(sed -n '2p;13,$p' selfbreak.csv | paste -sd ' ')" = "0,0,0 58212,0,11 63504,end,song" ] ||
+    fail "self-break row map: $(sed -n '2p;13,$p' selfbreak.csv | paste -sd ' ')"
 
 # Failures: a message naming the problem and a non-zero status.
 expect_failure() {

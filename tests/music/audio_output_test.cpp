@@ -12,6 +12,7 @@
 #include "example_modules.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "support/fake_replay.h"
@@ -273,6 +274,30 @@ TEST_F(AudioOutputTest, ASecondStartOnTheSameDevicePlaysTheSongAfreshFromTheRing
     setVirtualWaveFrame(884);
     refillPass();
     EXPECT_EQ(audioOutput.playIndex.load(), 1);
+}
+
+// What a host reads: the device's consumed bytes, and the blocks rendered since
+// the start, which count on where the ring wraps.
+TEST_F(AudioOutputTest, AHostReadsTheBytesConsumedAndTheBlocksFilledAcrossTheRingsWrap) {
+    EXPECT_EQ(audioBytesConsumed(), 0u);  // no device open
+    ASSERT_TRUE(openAudio(44100));
+    ASSERT_TRUE(startSongDriven(&song));
+    EXPECT_EQ(audioBlocksFilled(), 100u);  // the first ring
+    EXPECT_EQ(audioBytesConsumed(), 0u);
+    setVirtualWaveFrame(10 * 884 + 5);
+    refillPass();
+    EXPECT_EQ(audioBlocksFilled(), 110u);
+    EXPECT_EQ(audioBytesConsumed(), (10u * 884 + 5) * WAVE_FRAME_BYTES);
+    setVirtualWaveFrame(99 * 884);
+    refillPass();
+    setVirtualWaveFrame(101 * 884);  // past the ring's end: blocks 99 and 0 again
+    refillPass();
+    EXPECT_EQ(audioBlocksFilled(), 201u);
+    EXPECT_EQ(audioBytesConsumed(), 101u * 884 * WAVE_FRAME_BYTES);
+    ASSERT_TRUE(startSongDriven(&song));  // a new start counts afresh
+    EXPECT_EQ(audioBlocksFilled(), 100u);
+    closeAudio();
+    EXPECT_EQ(audioBytesConsumed(), 0u);
 }
 
 TEST_F(AudioOutputTest, FreeSongStopsThePlayingSongAndCloseAudioStopsAnyStillPlaying) {

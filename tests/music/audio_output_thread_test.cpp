@@ -14,6 +14,7 @@
 
 #include "music/audio_output.h"
 #include "music/memory_file_hooks.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "support/fake_replay.h"

@@ -8,6 +8,7 @@
 
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
+#include "music/song_life.h"
 #include "music/song_render.h"
 #include "music/voice_update.h"
 #include "xm_writer.h"

@@ -12,6 +12,7 @@
 #include "music/channel.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
+#include "music/song_life.h"
 #include "music/song_render.h"
 #include "music/voice_update.h"
 #include "music/xm_loader.h"

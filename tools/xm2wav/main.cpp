@@ -20,7 +20,8 @@
 #include "music/file_hooks.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
-#include "music/song_render.h"
+#include "music/song_end.h"
+#include "music/song_life.h"
 #include "music/xm_loader.h"
 #include "tool_support.h"
 #include "wav_file.h"
@@ -43,12 +44,14 @@ const char USAGE[] =
     "streamed with its sizes marked unknown.\n"
     "\n"
     "  --seconds S     render S seconds (the song loops as it does in the intro);\n"
-    "                  without it, one pass: until play returns to an order\n"
-    "                  position it already played from its first row, at most\n"
-    "                  30 minutes\n"
+    "                  without it, one pass: until play comes back to an order\n"
+    "                  and row it already played, as players end a song; a pass\n"
+    "                  longer than 30 minutes is cut there\n"
     "  --rate R        output rate in Hz, 8000 to 192000 (default 44100)\n"
     "  --rows FILE     write the row map: a header line frame,order,row, then one\n"
-    "                  line per row started, with the output frame of its first tick\n"
+    "                  line per row started, with the output frame of its first tick,\n"
+    "                  and last FRAMES,end,song when the song ended or FRAMES,end,cut\n"
+    "                  when the span was cut (--seconds, or the 30-minute cap)\n"
     "  --help          show this text\n"
     "  --version       show the version\n";
 
@@ -159,30 +162,24 @@ std::string readFile(const std::string& path, std::vector<uint8_t>& bytes) {
 // What one render keeps track of between the ticks the render reports.
 struct RenderState {
     int64_t blockStart;  // output frame at which the current render call begins
-    bool stopAtPassEnd;  // one pass: end where play returns to an order it began
-    bool playedFromStart[ORDER_TABLE_SIZE];  // orders already played from row 0
-    int64_t endFrame;                        // where the pass ended, -1 while it goes on
-    int32_t ordersStarted;  // distinct orders played from row 0, for the progress bar
-    OutputFile rows;        // the row map; no file when none is asked for
-    int rowsError;          // errno of the row map's first failed write, 0 while none
+    bool stopAtPassEnd;  // one pass: end where the song comes round
+    PlayedRows played;   // rows played so far, and the orders reached for the progress bar
+    int64_t endFrame;    // where the song came round in a pass, -1 while it goes on
+    OutputFile rows;     // the row map; no file when none is asked for
+    int rowsError;       // errno of the row map's first failed write, 0 while none
 };
 
 void onTick(void* context, int32_t frame, int32_t tickInRow, const Song* song) {
     auto& state = *static_cast<RenderState*>(context);
     if (tickInRow != 0 || state.endFrame >= 0) return;
     const int64_t at = state.blockStart + frame;
-    const int32_t order = song->orderPosition;
-    if (song->row == 0 && order >= 0 && order < ORDER_TABLE_SIZE) {
-        if (state.playedFromStart[order] && state.stopAtPassEnd) {
-            state.endFrame = at;
-            return;
-        }
-        if (!state.playedFromStart[order]) ++state.ordersStarted;
-        state.playedFromStart[order] = true;
+    if (markRowPlayed(&state.played, song) && state.stopAtPassEnd) {
+        state.endFrame = at;
+        return;
     }
     if (state.rows.file != nullptr && state.rowsError == 0 &&
-        std::fprintf(state.rows.file, "%lld,%d,%d\n", static_cast<long long>(at), order,
-                     song->row) < 0) {
+        std::fprintf(state.rows.file, "%lld,%d,%d\n", static_cast<long long>(at),
+                     song->orderPosition, song->row) < 0) {
         state.rowsError = errno;
     }
 }
@@ -218,7 +215,7 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
         done += keep;
         if (!progressDue(progress)) continue;
         const double fraction = state.stopAtPassEnd
-                                    ? static_cast<double>(state.ordersStarted) / songLength
+                                    ? static_cast<double>(state.played.ordersReached) / songLength
                                     : static_cast<double>(done) / limit;
         showProgress(progress, fraction, timeText(done, options.rate), false);
     }
@@ -226,9 +223,15 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
     return true;
 }
 
-// Closes the row map; false, with state.rowsError set, when any of it was not written.
-bool closeRowMap(RenderState& state) {
+// Ends the row map with how the render ended, at the frames rendered, and
+// closes it; false, with state.rowsError set, when any of it was not written.
+bool closeRowMap(RenderState& state, uint64_t frames) {
     if (state.rows.file == nullptr) return true;
+    const char* end = state.endFrame >= 0 ? "song" : "cut";
+    if (state.rowsError == 0 && std::fprintf(state.rows.file, "%llu,end,%s\n",
+                                             static_cast<unsigned long long>(frames), end) < 0) {
+        state.rowsError = errno;
+    }
     if (!closeOutputFile(state.rows) && state.rowsError == 0) state.rowsError = errno;
     return state.rowsError == 0;
 }
@@ -319,6 +322,7 @@ int run(const Options& options) {
     if (song == nullptr) return failure(error);
 
     RenderState state{};
+    clearPlayedRows(&state.played);
     state.stopAtPassEnd = options.seconds < 0;
     state.endFrame = -1;
     WavWriter wav{};
@@ -329,13 +333,11 @@ int run(const Options& options) {
     }
     OutputsGuard guard{wav, state.rows, false};
 
-    setOutputRate(options.rate);
-    clearVoices();
-    resetSongPlayback(song);
+    prepareSongRender(song, options.rate);
     const bool rendered = renderSong(song, options, limit, wav, state);
     const uint64_t frames = wav.frames;
     const bool written = finishWav(wav) && rendered;
-    const bool rowsWritten = closeRowMap(state);
+    const bool rowsWritten = closeRowMap(state, frames);
     freeSong(song);
     if (!written) return failure(cannotWrite(options.output, wav.error));
     if (!rowsWritten) {

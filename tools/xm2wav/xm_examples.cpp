@@ -7,14 +7,31 @@
 #include "example_modules.h"
 #include "xm_writer.h"
 
+namespace {
+
+struct Example {
+    const char* name;
+    XmModule (*module)();
+};
+
+constexpr Example EXAMPLES[] = {
+    {"rowmap", example_modules::rowMapModule},
+    {"selfbreak", example_modules::selfBreakModule},
+    {"many", example_modules::manyChannelModule},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "rowmap") != 0 && std::strcmp(argv[1], "many") != 0)) {
-        std::fprintf(stderr, "usage: xm_examples rowmap|many OUT.xm\n");
+    const Example* chosen = nullptr;
+    for (const Example& example : EXAMPLES) {
+        if (argc == 3 && std::strcmp(argv[1], example.name) == 0) chosen = &example;
+    }
+    if (chosen == nullptr) {
+        std::fprintf(stderr, "usage: xm_examples rowmap|selfbreak|many OUT.xm\n");
         return 2;
     }
-    const bool rowMap = std::strcmp(argv[1], "rowmap") == 0;
-    const std::vector<uint8_t> bytes =
-        writeXm(rowMap ? example_modules::rowMapModule() : example_modules::manyChannelModule());
+    const std::vector<uint8_t> bytes = writeXm(chosen->module());
     std::FILE* file = std::fopen(argv[2], "wb");
     if (file == nullptr) {
         std::perror(argv[2]);

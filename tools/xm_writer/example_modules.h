@@ -50,6 +50,19 @@ inline XmModule rowMapModule() {
     return module;
 }
 
+// Song end check: the row map's module grown to 16 rows of 5292 frames, with a
+// D08 on row 11 of its only order. Players end it where row 8 comes round, after
+// 12 rows: 63504 frames at 44100 Hz.
+inline XmModule selfBreakModule() {
+    XmModule module = rowMapModule();
+    module.name = "self break";
+    XmPattern pattern = XmPattern::filled(16, 1);
+    pattern.cell(0, 0) = {49, 1, 0, 0, 0};
+    pattern.cell(11, 0) = {0, 0, 0, 0x0D, 0x08};
+    module.patterns = {pattern};
+    return module;
+}
+
 constexpr int MANY_CHANNELS = 32;
 constexpr int MANY_CHANNEL_PATTERNS = 4;
 
