@@ -1,5 +1,6 @@
-// Where introcapture's frames go: numbered PNG files in a folder, or one Y4M
-// stream (full-resolution 4:4:4 colour, so no detail is lost before encoding).
+// Where introcapture's frames go: numbered PNG files in a folder, one Y4M
+// stream (full-resolution 4:4:4 colour, so no detail is lost before encoding),
+// or one stream of raw RGB frames (for encoders that convert colour themselves).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ struct FrameOutput {
     // written into them: what a failed capture removes again.
     std::vector<std::string> createdDirectories;
     int64_t pngFrames;
-    OutputFile y4m;  // or a Y4M stream (stdout for "-"); no file when PNG
+    OutputFile stream;  // or a Y4M or raw RGB stream (stdout for "-"); no file when PNG
+    bool rawRgb;        // the stream is raw RGB, not Y4M
     int32_t fps;
 };
 
@@ -31,6 +33,9 @@ void toY4mPlanes(const uint32_t* pixels, int32_t count, uint8_t* planes);
 
 // Opens the Y4M stream and writes its header; false with errno set on failure.
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps);
+// Opens a stream of headerless frames: 512 x 384 pixels of three bytes (R, G,
+// B), top row first; false with errno set on failure.
+bool openRgb(FrameOutput& output, const std::string& path);
 // Makes the PNG folder; false with errno set on failure.
 bool openPngDirectory(FrameOutput& output, const std::string& directory);
 // Writes one 0x00RRGGBB frame as frame number index; false with errno set on failure.

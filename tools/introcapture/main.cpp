@@ -39,8 +39,9 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
-    "usage: introcapture [--fps N] [--from SEC] [--to SEC] [--png DIR | --y4m FILE|-]\n"
-    "                    [--wav FILE] [--hashes FILE|-] [--module FILE]\n"
+    "usage: introcapture [--fps N] [--from SEC] [--to SEC]\n"
+    "                    [--png DIR | --y4m FILE|- | --rgb FILE|-]\n"
+    "                    [--wav FILE|-] [--hashes FILE|-] [--module FILE]\n"
     "\n"
     "Renders the intro offline, frame by frame, as it looks and sounds at N frames\n"
     "per second. Frames before --from are drawn but not written.\n"
@@ -50,24 +51,31 @@ const char USAGE[] =
     "  --to SEC        end of the span written (default 166.667, one pass)\n"
     "  --png DIR       write frame_000000.png, ... into DIR (numbered from --from)\n"
     "  --y4m FILE      write a Y4M video stream to FILE, or to standard output for -\n"
+    "  --rgb FILE      write raw frames to FILE (- for standard output): 512x384\n"
+    "                  pixels of 3 bytes R, G, B, top row first, no header; for\n"
+    "                  ffmpeg -f rawvideo -pixel_format rgb24 -video_size 512x384\n"
+    "                  -framerate N -i FILE\n"
     "  --wav FILE      also write the music heard over the same span (- for\n"
     "                  standard output)\n"
     "  --hashes FILE   write a line per frame: frame, seconds, timeline clock, music\n"
     "                  row, a hash of its pixels and of all the sound so far (- for\n"
-    "                  standard output); at least one of --png, --y4m, --hashes;\n"
-    "                  at most one output can be -\n"
+    "                  standard output); at least one of --png, --y4m, --rgb,\n"
+    "                  --hashes; at most one output can be -\n"
     "  --module FILE   the music (default floop.xm in the working folder, else the\n"
     "                  installed copy)\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
-    "To make a video: introcapture --y4m - --wav music.wav | ffmpeg -i - -i music.wav out.mp4\n";
+    "To make a video: introcapture --y4m - --wav music.wav | ffmpeg -i - -i music.wav out.mp4\n"
+    "or, letting ffmpeg convert the colours: introcapture --rgb - --wav music.wav |\n"
+    "  ffmpeg -f rawvideo -pixel_format rgb24 -video_size 512x384 -framerate 60 -i -\n"
+    "  -i music.wav out.mp4\n";
 
 struct Options {
     int32_t fps = DEFAULT_FPS;
     double from = 0.0;
     double to = PASS_SECONDS;
-    std::string png, y4m, wav, hashes;
+    std::string png, y4m, rgb, wav, hashes;
     std::string module = MODULE_FILE_NAME;
     bool moduleGiven = false;
     bool help = false;
@@ -145,6 +153,7 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
     if (value.empty()) return name + " needs a file name";
     if (name == "--png") options.png = value;
     if (name == "--y4m") options.y4m = value;
+    if (name == "--rgb") options.rgb = value;
     if (name == "--wav") options.wav = value;
     if (name == "--hashes") options.hashes = value;
     if (name == "--module") {
@@ -156,7 +165,8 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
 
 bool takesValue(const std::string& name) {
     return name == "--fps" || name == "--from" || name == "--to" || name == "--png" ||
-           name == "--y4m" || name == "--wav" || name == "--hashes" || name == "--module";
+           name == "--y4m" || name == "--rgb" || name == "--wav" || name == "--hashes" ||
+           name == "--module";
 }
 
 std::string parseOptions(int argc, char** argv, Options& options) {
@@ -186,11 +196,11 @@ std::string parseOptions(int argc, char** argv, Options& options) {
         if (!error.empty()) return error;
     }
     if (options.help || options.version) return "";
-    if (!options.png.empty() && !options.y4m.empty()) return "give exactly one of --png and --y4m";
-    if (options.png.empty() && options.y4m.empty() && options.hashes.empty()) {
-        return "give --png, --y4m or --hashes";
-    }
-    const int toStdout = (options.y4m == "-") + (options.hashes == "-") + (options.wav == "-");
+    const int frameOutputs = !options.png.empty() + !options.y4m.empty() + !options.rgb.empty();
+    if (frameOutputs > 1) return "give only one of --png, --y4m and --rgb";
+    if (frameOutputs == 0 && options.hashes.empty()) return "give --png, --y4m, --rgb or --hashes";
+    const int toStdout = (options.y4m == "-") + (options.rgb == "-") + (options.hashes == "-") +
+                         (options.wav == "-");
     if (toStdout > 1) return "only one output can be -";
     if (options.to <= options.from) return "--to must come after --from";
     return checkSpan(options);
@@ -212,7 +222,7 @@ struct Capture {
 
 // Outputs that would write over the module are refused before any is opened.
 std::string refuseOverwritingModule(const Options& options) {
-    for (const std::string* output : {&options.y4m, &options.wav, &options.hashes}) {
+    for (const std::string* output : {&options.y4m, &options.rgb, &options.wav, &options.hashes}) {
         if (!output->empty() && isSameFile(*output, options.module)) {
             return "will not write " + *output + ": it is the module " + options.module;
         }
@@ -220,14 +230,26 @@ std::string refuseOverwritingModule(const Options& options) {
     return "";
 }
 
+// The one frame output asked for (PNG folder, Y4M or RGB stream); empty when none.
+const std::string& framePath(const Options& options) {
+    if (!options.y4m.empty()) return options.y4m;
+    if (!options.rgb.empty()) return options.rgb;
+    return options.png;
+}
+
 std::string openFrameOutput(const Options& options, Capture& capture) {
-    capture.writesFrames = !options.png.empty() || !options.y4m.empty();
+    capture.writesFrames = !framePath(options).empty();
     if (!capture.writesFrames) return "";
-    const bool opened = options.y4m.empty() ? openPngDirectory(capture.frames, options.png)
-                                            : openY4m(capture.frames, options.y4m, options.fps);
+    bool opened = false;
+    if (!options.y4m.empty()) {
+        opened = openY4m(capture.frames, options.y4m, options.fps);
+    } else if (!options.rgb.empty()) {
+        opened = openRgb(capture.frames, options.rgb);
+    } else {
+        opened = openPngDirectory(capture.frames, options.png);
+    }
     if (opened) return "";
-    return "cannot write " + (options.y4m.empty() ? options.png : options.y4m) + ": " +
-           std::strerror(errno);
+    return "cannot write " + framePath(options) + ": " + std::strerror(errno);
 }
 
 std::string openOutputs(const Options& options, Capture& capture) {
@@ -270,7 +292,7 @@ bool writeCaptured(Capture& capture, const Options& options, int64_t index, int6
                    int32_t row, const std::vector<int16_t>& sound) {
     const uint32_t soundFrames = static_cast<uint32_t>(sound.size() / 2);
     if (capture.writesFrames && !writeFrame(capture.frames, framebuffer, index)) {
-        return noteFailure(capture, options.y4m.empty() ? options.png : options.y4m, errno);
+        return noteFailure(capture, framePath(options), errno);
     }
     if (capture.writesWav && !writeWavFrames(capture.wav, sound.data(), soundFrames)) {
         return noteFailure(capture, options.wav, capture.wav.error);
@@ -316,7 +338,7 @@ bool renderFrames(Capture& capture, const Options& options) {
 
 bool closeOutputs(Capture& capture, const Options& options) {
     bool closed = true;
-    if (!closeFrameOutput(capture.frames)) closed = noteFailure(capture, options.y4m, errno);
+    if (!closeFrameOutput(capture.frames)) closed = noteFailure(capture, framePath(options), errno);
     if (!closeHashLog(capture.hashes)) closed = noteFailure(capture, options.hashes, errno);
     if (capture.writesWav && !finishWav(capture.wav)) {
         closed = noteFailure(capture, options.wav, capture.wav.error);
