@@ -98,6 +98,21 @@ std::vector<std::string> missingDirectories(const std::filesystem::path& directo
 
 }  // namespace
 
+namespace {
+
+bool writeStreamFrame(FrameOutput& output, const uint32_t* pixels) {
+    return output.rawRgb ? writeRgbFrame(output.stream.file, pixels)
+                         : writeY4mFrame(output.stream.file, pixels);
+}
+
+bool writeOldestHeldFrame(FrameOutput& output) {
+    const bool written = writeStreamFrame(output, output.heldFrames.front().data());
+    output.heldFrames.pop_front();
+    return written;
+}
+
+}  // namespace
+
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps) {
     output.fps = fps;
     if (!openOutputFile(output.stream, path)) return false;
@@ -129,8 +144,10 @@ bool openPngDirectory(FrameOutput& output, const std::string& directory) {
 
 bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
     if (output.stream.file != nullptr) {
-        return output.rawRgb ? writeRgbFrame(output.stream.file, pixels)
-                             : writeY4mFrame(output.stream.file, pixels);
+        if (output.lagFrames == 0) return writeStreamFrame(output, pixels);
+        output.heldFrames.emplace_back(pixels, pixels + PIXEL_COUNT);
+        if (static_cast<int32_t>(output.heldFrames.size()) <= output.lagFrames) return true;
+        return writeOldestHeldFrame(output);
     }
     errno = 0;
     const bool written =
@@ -141,6 +158,9 @@ bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
 }
 
 bool closeFrameOutput(FrameOutput& output) {
+    while (!output.heldFrames.empty()) {
+        if (!writeOldestHeldFrame(output)) return false;  // discardFrameOutput closes it
+    }
     return closeOutputFile(output.stream);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,19 @@ struct FrameOutput {
     OutputFile stream;  // or a Y4M or raw RGB stream (stdout for "-"); no file when PNG
     bool rawRgb;        // the stream is raw RGB, not Y4M
     int32_t fps;
+    // Frames kept back before they go to the stream (0: none), oldest first,
+    // so that a WAV file written beside the stream is always ahead of it.
+    int32_t lagFrames;
+    std::deque<std::vector<uint32_t>> heldFrames;
 };
+
+// How far the stream is held back when its sound goes to a WAV file that a
+// reader of the stream follows as it grows (the video recipe): a reader
+// that reads the file ahead of the picture must never catch up with its end,
+// which it would take for the end of the sound. Bounded in frames, since
+// each held frame is a whole picture in memory.
+constexpr double SOUND_LEAD_SECONDS = 1.0;
+constexpr int32_t MAX_LAG_FRAMES = 120;
 
 // One pixel in Y4M's colours: BT.601 studio range, 8.8 fixed point.
 struct Ycc {
@@ -38,9 +51,11 @@ bool openY4m(FrameOutput& output, const std::string& path, int32_t fps);
 bool openRgb(FrameOutput& output, const std::string& path);
 // Makes the PNG folder; false with errno set on failure.
 bool openPngDirectory(FrameOutput& output, const std::string& directory);
-// Writes one 0x00RRGGBB frame as frame number index; false with errno set on failure.
+// Writes one 0x00RRGGBB frame as frame number index (on a stream, after the
+// frames held back, once lagFrames are held); false with errno set on failure.
 bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index);
-// Flushes and closes the stream; false (errno set) when anything about it failed.
+// Writes the frames still held, flushes and closes the stream; false (errno set) when anything
+// about it failed.
 bool closeFrameOutput(FrameOutput& output);
 // After a failure: removes what this capture created (a Y4M file it made; the
 // frames in a folder it made, and the folder), nothing else.

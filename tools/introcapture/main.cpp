@@ -5,9 +5,11 @@
 // the row the timeline follows is the one a viewer would hear, and the same
 // frames of sound go to the WAV file. The random generator is seeded with a
 // fixed value, so two runs give identical files.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -259,6 +261,10 @@ std::string openOutputs(const Options& options, Capture& capture) {
     if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE)) {
         return "cannot write " + options.wav + ": " + std::strerror(errno);
     }
+    if (capture.writesWav && !capture.wav.output.stream && capture.frames.stream.stream) {
+        capture.frames.lagFrames = std::min(
+            MAX_LAG_FRAMES, static_cast<int32_t>(std::lround(SOUND_LEAD_SECONDS * options.fps)));
+    }
     if (!options.hashes.empty() && !openHashLog(capture.hashes, options.hashes)) {
         return "cannot write " + options.hashes + ": " + std::strerror(errno);
     }
@@ -294,7 +300,9 @@ bool writeCaptured(Capture& capture, const Options& options, int64_t index, int6
     if (capture.writesFrames && !writeFrame(capture.frames, framebuffer, index)) {
         return noteFailure(capture, framePath(options), errno);
     }
-    if (capture.writesWav && !writeWavFrames(capture.wav, sound.data(), soundFrames)) {
+    // The WAV goes out frame by frame: a reader may be following it as it grows.
+    if (capture.writesWav &&
+        (!writeWavFrames(capture.wav, sound.data(), soundFrames) || !flushWav(capture.wav))) {
         return noteFailure(capture, options.wav, capture.wav.error);
     }
     if (capture.hashes.output.file != nullptr &&
@@ -384,6 +392,9 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (ffmpeg stopping early, `| head`) is a failed
+    // write with EPIPE, reported and cleaned up like any other.
+    std::signal(SIGPIPE, SIG_IGN);
     Options options;
     const std::string error = parseOptions(argc, argv, options);
     if (!error.empty()) return usageError(error);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -352,6 +353,9 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (ffmpeg stopping early, `| head`) is a failed
+    // write with EPIPE, reported and cleaned up like any other.
+    std::signal(SIGPIPE, SIG_IGN);
     Options options;
     const std::string error = parseOptions(argc, argv, options);
     if (!error.empty()) return usageError(error);
