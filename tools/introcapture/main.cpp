@@ -7,28 +7,28 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <iterator>
 #include <string>
 
 #include "driver/driven_run.h"
 #include "driver/module_path.h"
+#include "file_identity.h"
 #include "frame_output.h"
 #include "hash_log.h"
 #include "intro_version.h"
 #include "output_file.h"
 #include "platform/memory/memory_video_device.h"
 #include "shared/framebuffer.h"
+#include "shared/program_name.h"
+#include "tool_shell.h"
 #include "tool_support.h"
 #include "wav_file.h"
 
 namespace {
 
 constexpr double MAX_SECONDS = 24 * 3600.0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
     "usage: introcapture [--fps N] [--from SEC] [--to SEC]\n"
@@ -70,25 +70,12 @@ struct Options {
     std::string png, y4m, rgb, wav, hashes;
     std::string module = MODULE_FILE_NAME;
     bool moduleGiven = false;
-    bool help = false;
-    bool version = false;
 };
 
 std::string formatSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
-}
-
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "introcapture: %s\n(introcapture --help shows the usage)\n",
-                 message.c_str());
-    return EXIT_USAGE;
-}
-
-int failure(const std::string& message) {
-    std::fprintf(stderr, "introcapture: %s\n", message.c_str());
-    return EXIT_FAILED;
 }
 
 int64_t firstWrittenFrame(const Options& options) {
@@ -117,72 +104,33 @@ std::string checkSpan(const Options& options) {
     return "";
 }
 
-std::string parseSeconds(const std::string& name, const std::string& value, double& seconds) {
-    if (!parseNumber(value, seconds) || seconds < 0 || seconds > MAX_SECONDS) {
-        return name + " needs a number of seconds from 0 to 86400, not '" + value + "'";
-    }
-    return "";
+const ToolOption OPTIONS[] = {{"--fps", true}, {"--from", true},   {"--to", true},
+                              {"--png", true}, {"--y4m", true},    {"--rgb", true},
+                              {"--wav", true}, {"--hashes", true}, {"--module", true}};
+
+// Applies one option and its value; an error message, or "".
+std::string applyOption(const GivenOption& given, Options& options) {
+    const std::string name = given.option->name;
+    if (name == "--fps") return readWholeNumber(given, 1, MAX_DRIVEN_FPS, options.fps);
+    if (name == "--from") return readSeconds(given, 0, false, MAX_SECONDS, options.from);
+    if (name == "--to") return readSeconds(given, 0, false, MAX_SECONDS, options.to);
+    options.moduleGiven = options.moduleGiven || name == "--module";
+    std::string* file = name == "--png"      ? &options.png
+                        : name == "--y4m"    ? &options.y4m
+                        : name == "--rgb"    ? &options.rgb
+                        : name == "--wav"    ? &options.wav
+                        : name == "--hashes" ? &options.hashes
+                                             : &options.module;
+    return readFileName(given, *file);
 }
 
-// Applies one option and its value; an error message, or an empty string.
-std::string applyOption(const std::string& name, const std::string& value, Options& options) {
-    double number = 0;
-    if (name == "--fps") {
-        if (!parseNumber(value, number) || number != std::floor(number) || number < 1 ||
-            number > MAX_DRIVEN_FPS) {
-            return "--fps needs a whole number from 1 to 1000, not '" + value + "'";
-        }
-        options.fps = static_cast<int32_t>(number);
-        return "";
-    }
-    if (name == "--from") return parseSeconds(name, value, options.from);
-    if (name == "--to") return parseSeconds(name, value, options.to);
-    if (value.empty()) return name + " needs a file name";
-    if (name == "--png") options.png = value;
-    if (name == "--y4m") options.y4m = value;
-    if (name == "--rgb") options.rgb = value;
-    if (name == "--wav") options.wav = value;
-    if (name == "--hashes") options.hashes = value;
-    if (name == "--module") {
-        options.module = value;
-        options.moduleGiven = true;
-    }
-    return "";
-}
-
-bool takesValue(const std::string& name) {
-    return name == "--fps" || name == "--from" || name == "--to" || name == "--png" ||
-           name == "--y4m" || name == "--rgb" || name == "--wav" || name == "--hashes" ||
-           name == "--module";
-}
-
-std::string parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        const size_t equals = name.find('=');
-        const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
-        if (inlineValue) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (name == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (!takesValue(name)) return "unknown argument " + name;
-        if (!inlineValue) {
-            if (i + 1 >= argc) return name + " needs a value";
-            value = argv[++i];
-        }
-        const std::string error = applyOption(name, value, options);
+// Fills options from the command line; an error message, or "".
+std::string readOptions(const CommandLine& line, Options& options) {
+    for (const GivenOption& given : line.options) {
+        const std::string error = applyOption(given, options);
         if (!error.empty()) return error;
     }
-    if (options.help || options.version) return "";
+    if (!line.operands.empty()) return "unexpected argument " + line.operands.front();
     const int frameOutputs = !options.png.empty() + !options.y4m.empty() + !options.rgb.empty();
     if (frameOutputs > 1) return "give only one of --png, --y4m and --rgb";
     if (frameOutputs == 0 && options.hashes.empty()) return "give --png, --y4m, --rgb or --hashes";
@@ -306,7 +254,7 @@ bool renderFrames(Capture& capture, const Options& options) {
     const int64_t end = endFrame(options);
     ProgressBar progress = makeProgressBar();
     bool written = true;
-    for (int64_t frame = 0; frame < end && written; ++frame) {
+    for (int64_t frame = 0; frame < end && written && stopSignal() == 0; ++frame) {
         written = captureFrame(capture, options, firstWritten);
         char detail[32];
         std::snprintf(detail, sizeof detail, "%.1f s", static_cast<double>(frame) / options.fps);
@@ -328,7 +276,7 @@ bool closeOutputs(Capture& capture, const Options& options) {
 
 // The module is loaded (by the intro's own start-up) before any output is
 // opened, so a capture that cannot start leaves nothing behind.
-int run(const Options& options) {
+int capture(const Options& options) {
     std::string error = refuseOverwritingModule(options);
     if (!error.empty()) return failure(error);
     resetMemoryVideo();
@@ -339,7 +287,7 @@ int run(const Options& options) {
                                                                  sizeof installedModule)) {
         setup.installedModuleFile = installedModule;  // as the installed intro finds it
     }
-    setup.programName = "introcapture";
+    setup.programName = programName();
     if (startDrivenRun(setup) != 0) return EXIT_FAILED;  // the reason is on stderr already
 
     Capture capture{};
@@ -351,6 +299,7 @@ int run(const Options& options) {
     }
     const bool rendered = renderFrames(capture, options);
     finishDrivenRun();
+    if (stopSignal() != 0) return stopped();
     const bool closed = closeOutputs(capture, options);
     if (!rendered || !closed) {
         return failure("cannot write " + capture.failedPath + ": " + std::strerror(capture.error));
@@ -359,28 +308,15 @@ int run(const Options& options) {
     return 0;
 }
 
+int run(const CommandLine& line) {
+    Options options;
+    const std::string error = readOptions(line, options);
+    if (!error.empty()) return usageError(error);
+    return capture(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that goes away (ffmpeg stopping early, `| head`) is a failed
-    // write with EPIPE, reported and cleaned up like any other.
-    std::signal(SIGPIPE, SIG_IGN);
-    Options options;
-    const std::string error = parseOptions(argc, argv, options);
-    if (!error.empty()) return usageError(error);
-    if (options.help) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("introcapture %s\n", INTRO_VERSION);
-        return 0;
-    }
-    // Running out of memory is a message, not an abort; the outputs are
-    // discarded on the way out.
-    try {
-        return run(options);
-    } catch (const std::bad_alloc&) {
-        return failure("out of memory");
-    }
+    return runTool({"introcapture", USAGE, OPTIONS, std::size(OPTIONS), run}, argc, argv);
 }
