@@ -127,8 +127,8 @@ done
 
 # Nothing is written over the input, and nothing read without bound.
 cp rowmap.xm before.xm
-expect_failure 1 "will not write rowmap.xm: it is the input module" rowmap.xm rowmap.xm
-expect_failure 1 "will not write ./rowmap.xm: it is the input module" rowmap.xm out.wav --rows ./rowmap.xm
+expect_failure 2 "will not write rowmap.xm: it is the module rowmap.xm" rowmap.xm rowmap.xm
+expect_failure 2 "will not write ./rowmap.xm: it is the module rowmap.xm" rowmap.xm out.wav --rows ./rowmap.xm
 cmp -s rowmap.xm before.xm || fail "the module was changed"
 mkfifo endless.xm
 cat /dev/zero >endless.xm 2>/dev/null &

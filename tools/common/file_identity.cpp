@@ -67,3 +67,25 @@ bool isSameFile(const std::string& a, const std::string& b) {
 bool isNullDevice(const FileIdentity& identity) {
     return identity.missing.empty() && sameFile(identity, identifyFile("/dev/null"));
 }
+
+NamedPath namePath(const std::string& option, const std::string& path) {
+    return {option, path, identifyFile(path)};
+}
+
+std::string clashMessage(const NamedPath& a, const NamedPath& b) {
+    if (a.option.empty()) return "will not write " + b.path + ": it is the module " + a.path;
+    if (b.option.empty()) return "will not write " + a.path + ": it is the module " + b.path;
+    return a.option + " " + a.path + " and " + b.option + " " + b.path + " name the same file";
+}
+
+std::string findSameFile(const std::vector<NamedPath>& paths) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        for (size_t j = i + 1; j < paths.size(); ++j) {
+            if (sameFile(paths[i].identity, paths[j].identity) &&
+                !isNullDevice(paths[i].identity)) {
+                return clashMessage(paths[i], paths[j]);
+            }
+        }
+    }
+    return "";
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FileIdentity {
     bool known;       // false when the path cannot be looked at (no such folder, no access)
@@ -23,3 +24,18 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b);
 bool isSameFile(const std::string& a, const std::string& b);
 // The null device, which any number of outputs may share.
 bool isNullDevice(const FileIdentity& identity);
+
+// An input or output of a run, as the user named it.
+struct NamedPath {
+    std::string option;  // "--wav", or "" for the input (the module)
+    std::string path;
+    FileIdentity identity;  // identifyFile(path)
+};
+NamedPath namePath(const std::string& option, const std::string& path);
+// Why a run that writes an output to b would write over a (the input, or
+// another output): "will not write OUT: it is the module IN" or "--x A and
+// --y B name the same file".
+std::string clashMessage(const NamedPath& a, const NamedPath& b);
+// The first two of paths that are one file (the null device excepted), as
+// clashMessage words it; "" when every one is a file of its own.
+std::string findSameFile(const std::vector<NamedPath>& paths);

@@ -78,10 +78,30 @@ void toY4mPlanes(const uint32_t* pixels, int32_t count, uint8_t* planes) {
 
 namespace {
 
-std::string frameFileName(const FrameOutput& output, int64_t index) {
+std::string frameName(int64_t index) {
     char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(index));
-    return output.pngDirectory + name;
+    std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(index));
+    return name;
+}
+
+std::string frameFileName(const std::string& directory, int64_t index) {
+    return directory + "/" + frameName(index);
+}
+
+std::string frameFileName(const FrameOutput& output, int64_t index) {
+    return frameFileName(output.pngDirectory, index);
+}
+
+// The index of a file named as frameName names it; false for any other name.
+bool frameIndex(const std::string& name, int64_t& index) {
+    constexpr size_t DIGITS_AT = 6;  // after "frame_"
+    if (name.size() < DIGITS_AT + 6 || name.size() > 32) return false;
+    index = 0;
+    for (size_t i = DIGITS_AT; i < name.size() - 4; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        index = 10 * index + (name[i] - '0');
+    }
+    return frameName(index) == name;
 }
 
 // The folders of the path that do not exist yet, outermost first.
@@ -112,6 +132,30 @@ bool writeOldestHeldFrame(FrameOutput& output) {
 }
 
 }  // namespace
+
+std::string findFrameClash(const std::string& directory, int64_t frameCount,
+                           const std::vector<NamedPath>& paths) {
+    int64_t index = 0;
+    // What is in the folder already (files, symbolic and hard links) is known
+    // by the file it leads to.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        if (!frameIndex(entry.path().filename().string(), index) || index >= frameCount) continue;
+        const NamedPath frame = namePath("--png", entry.path().string());
+        for (const NamedPath& path : paths) {
+            if (sameFile(frame.identity, path.identity)) return clashMessage(path, frame);
+        }
+    }
+    // A path that names nothing yet may name a frame still to be made.
+    for (const NamedPath& path : paths) {
+        if (path.identity.missing.empty()) continue;  // it exists: found above if it is a frame
+        const std::string name = std::filesystem::path(path.path).filename().string();
+        if (!frameIndex(name, index) || index >= frameCount) continue;
+        const NamedPath frame = namePath("--png", frameFileName(directory, index));
+        if (sameFile(frame.identity, path.identity)) return clashMessage(path, frame);
+    }
+    return "";
+}
 
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps) {
     output.fps = fps;

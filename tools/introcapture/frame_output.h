@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_identity.h"
 #include "output_file.h"
 
 struct FrameOutput {
@@ -43,6 +44,12 @@ Ycc toYcc(uint32_t pixel);
 // A frame of count 0x00RRGGBB pixels as the Y, Cb and Cr planes one after the
 // other (3 * count bytes); each byte as toYcc gives it.
 void toY4mPlanes(const uint32_t* pixels, int32_t count, uint8_t* planes);
+
+// The frames a capture of frameCount frames writes into directory, checked
+// against paths (the module, the other outputs) through links: clashMessage
+// for the first frame that is one of them, or "".
+std::string findFrameClash(const std::string& directory, int64_t frameCount,
+                           const std::vector<NamedPath>& paths);
 
 // Opens the Y4M stream and writes its header; false with errno set on failure.
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps);

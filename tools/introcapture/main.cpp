@@ -151,14 +151,23 @@ struct Capture {
     int error;
 };
 
-// Outputs that would write over the module are refused before any is opened.
-std::string refuseOverwritingModule(const Options& options) {
-    for (const std::string* output : {&options.y4m, &options.rgb, &options.wav, &options.hashes}) {
-        if (!output->empty() && isSameFile(*output, options.module)) {
-            return "will not write " + *output + ": it is the module " + options.module;
-        }
+// Outputs that would write over the module or over each other (each PNG
+// frame included) are refused before any is opened.
+std::string refuseClashes(const Options& options, const std::string& module) {
+    std::vector<NamedPath> paths{namePath("", module)};
+    const std::pair<const char*, const std::string*> outputs[] = {{"--png", &options.png},
+                                                                  {"--y4m", &options.y4m},
+                                                                  {"--rgb", &options.rgb},
+                                                                  {"--wav", &options.wav},
+                                                                  {"--hashes", &options.hashes}};
+    for (const auto& [option, path] : outputs) {
+        if (!path->empty()) paths.push_back(namePath(option, *path));
     }
-    return "";
+    std::string clash = findSameFile(paths);
+    if (clash.empty() && !options.png.empty()) {
+        clash = findFrameClash(options.png, endFrame(options) - firstWrittenFrame(options), paths);
+    }
+    return clash;
 }
 
 // The one frame output asked for (PNG folder, Y4M or RGB stream); empty when none.
@@ -277,9 +286,6 @@ bool closeOutputs(Capture& capture, const Options& options) {
 // The module is loaded (by the intro's own start-up) before any output is
 // opened, so a capture that cannot start leaves nothing behind.
 int capture(const Options& options) {
-    std::string error = refuseOverwritingModule(options);
-    if (!error.empty()) return failure(error);
-    resetMemoryVideo();
     DrivenSetup setup{memoryVideoDevice(), options.fps};
     setup.moduleFile = options.module.c_str();
     char installedModule[PATH_MAX];
@@ -287,6 +293,12 @@ int capture(const Options& options) {
                                                                  sizeof installedModule)) {
         setup.installedModuleFile = installedModule;  // as the installed intro finds it
     }
+    // The module start-up will read: the installed copy when there is none here.
+    const bool installedUsed =
+        setup.installedModuleFile != nullptr && identifyFile(options.module).missing.size() > 0;
+    std::string error = refuseClashes(options, installedUsed ? installedModule : options.module);
+    if (!error.empty()) return usageError(error);
+    resetMemoryVideo();
     setup.programName = programName();
     if (startDrivenRun(setup) != 0) return EXIT_FAILED;  // the reason is on stderr already
 

@@ -221,14 +221,12 @@ int64_t framesToRender(const Options& options, std::string& error) {
     return static_cast<int64_t>(frames);
 }
 
-// Outputs that would write over the module are refused before any is opened.
-std::string refuseOverwritingInput(const Options& options) {
-    for (const std::string* output : {&options.output, &options.rows}) {
-        if (!output->empty() && isSameFile(*output, options.input)) {
-            return "will not write " + *output + ": it is the input module " + options.input;
-        }
-    }
-    return "";
+// Outputs that would write over the module or over each other are refused
+// before any is opened.
+std::string refuseClashes(const Options& options) {
+    std::vector<NamedPath> paths{namePath("", options.input), namePath("OUT.wav", options.output)};
+    if (!options.rows.empty()) paths.push_back(namePath("--rows", options.rows));
+    return findSameFile(paths);
 }
 
 std::string cannotWrite(const std::string& path, int error) {
@@ -274,8 +272,8 @@ int render(const Options& options) {
     std::string error;
     const int64_t limit = framesToRender(options, error);
     if (!error.empty()) return usageError(error);
-    error = refuseOverwritingInput(options);
-    if (!error.empty()) return failure(error);
+    error = refuseClashes(options);
+    if (!error.empty()) return usageError(error);
     std::vector<uint8_t> bytes;
     Song* song = loadModule(options, bytes, error);
     if (song == nullptr) return failure(error);
