@@ -34,3 +34,18 @@ bool writePng(const char* path, const uint32_t* pixels, int width, int height) {
     toRgbBytes(pixels, rgb.size() / 3, rgb.data());
     return writePngBytes(path, rgb.data(), width, height, 3);
 }
+
+bool writePngFile(std::FILE* file, const uint32_t* pixels, int width, int height) {
+    if (file == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    toRgbBytes(pixels, rgb.size() / 3, rgb.data());
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    const int written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr);
+    png_image_free(&image);
+    return written != 0;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Writes width x height pixels of `channels` bytes each (1 grey, 3 RGB), rows
 // top to bottom. False when the file cannot be written.
@@ -11,6 +12,9 @@ bool writePngBytes(const char* path, const uint8_t* pixels, int width, int heigh
 
 // count 0x00RRGGBB pixels as 3 * count bytes R, G, B.
 void toRgbBytes(const uint32_t* pixels, size_t count, uint8_t* rgb);
+
+// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG to an open file.
+bool writePngFile(std::FILE* file, const uint32_t* pixels, int width, int height);
 
 // Writes 0x00RRGGBB pixels as an 8-bit RGB PNG.
 bool writePng(const char* path, const uint32_t* pixels, int width, int height);

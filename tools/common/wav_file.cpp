@@ -94,9 +94,9 @@ void makeStreamedWavHeader(uint8_t* header, uint32_t rate) {
 
 }  // namespace
 
-bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
+bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live) {
     wav = WavWriter{OutputFile{}, rate, 0, false, 0, nullptr, 0};
-    if (!openOutputFile(wav.output, path)) return false;
+    if (!openOutputFile(wav.output, path, live)) return false;
     // The writer buffers itself; stdio's own buffer would only add a copy.
     std::setvbuf(wav.output.file, nullptr, _IONBF, 0);
     wav.buffer = std::make_unique<int16_t[]>(BUFFER_CAPACITY_BYTES / sizeof(int16_t));
@@ -162,6 +162,12 @@ bool finishWav(WavWriter& wav) {
     wav.buffer.reset();
     wav.bufferedBytes = 0;
     return !wav.failed;
+}
+
+bool keepWav(WavWriter& wav) {
+    if (keepOutputFile(wav.output)) return true;
+    fail(wav);
+    return false;
 }
 
 void discardWav(WavWriter& wav) {

@@ -47,7 +47,7 @@ struct WavWriter {
 
 // Opens the output (see OutputFile) and writes the provisional header. False
 // with errno set when it cannot be opened or the header cannot be written.
-bool openWav(WavWriter& wav, const char* path, uint32_t rate);
+bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live = false);
 // Room for frameCount frames (at most WAV_MAX_ROOM_FRAMES) at the end of the
 // buffer, to be filled with native 16-bit values and committed; null when the
 // file failed or the request is too large. Writes what is buffered if needed.
@@ -65,7 +65,9 @@ bool flushWav(WavWriter& wav);
 // stream) and closes the file. False when anything about the file failed;
 // wav.error says why.
 bool finishWav(WavWriter& wav);
-// After a failure: closes the file and removes it if openWav created it.
+// After finishWav: puts the file in place (see keepOutputFile).
+bool keepWav(WavWriter& wav);
+// After a failure: closes the file and removes what openWav made.
 void discardWav(WavWriter& wav);
 // The 44 header bytes for a file of frameCount frames.
 void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount);

@@ -131,6 +131,19 @@ bool writeOldestHeldFrame(FrameOutput& output) {
     return written;
 }
 
+// One frame through a temporary file renamed over the old frame, so the
+// folder holds either the old frame or a complete new one.
+bool writePngFrame(const std::string& path, const uint32_t* pixels) {
+    OutputFile frame;
+    if (!openOutputFile(frame, path)) return false;
+    errno = 0;
+    bool written = writePngFile(frame.file, pixels, SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!written && errno == 0) errno = EIO;
+    written = written && closeOutputFile(frame) && keepOutputFile(frame);
+    if (!written) discardOutputFile(frame);
+    return written;
+}
+
 }  // namespace
 
 std::string findFrameClash(const std::string& directory, int64_t frameCount,
@@ -193,12 +206,8 @@ bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
         if (static_cast<int32_t>(output.heldFrames.size()) <= output.lagFrames) return true;
         return writeOldestHeldFrame(output);
     }
-    errno = 0;
-    const bool written =
-        writePng(frameFileName(output, index).c_str(), pixels, SCREEN_WIDTH, SCREEN_HEIGHT);
     output.pngFrames = std::max(output.pngFrames, index + 1);
-    if (!written && errno == 0) errno = EIO;
-    return written;
+    return writePngFrame(frameFileName(output, index), pixels);
 }
 
 bool closeFrameOutput(FrameOutput& output) {

@@ -196,7 +196,10 @@ std::string openOutputs(const Options& options, Capture& capture) {
     std::string error = openFrameOutput(options, capture);
     if (!error.empty()) return error;
     capture.writesWav = !options.wav.empty();
-    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE)) {
+    // Beside a streamed picture the WAV is live: the reader of the stream
+    // reads it by its name while it grows (the video recipe).
+    const bool live = capture.frames.stream.stream;
+    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE, live)) {
         return "cannot write " + options.wav + ": " + std::strerror(errno);
     }
     if (capture.writesWav && !capture.wav.output.stream && capture.frames.stream.stream) {
@@ -283,6 +286,18 @@ bool closeOutputs(Capture& capture, const Options& options) {
     return closed;
 }
 
+// Every output in place, once all of them are complete.
+bool keepOutputs(Capture& capture, const Options& options) {
+    if (!keepOutputFile(capture.frames.stream)) {
+        return noteFailure(capture, framePath(options), errno);
+    }
+    if (!keepOutputFile(capture.hashes.output)) return noteFailure(capture, options.hashes, errno);
+    if (capture.writesWav && !keepWav(capture.wav)) {
+        return noteFailure(capture, options.wav, capture.wav.error);
+    }
+    return true;
+}
+
 // The module is loaded (by the intro's own start-up) before any output is
 // opened, so a capture that cannot start leaves nothing behind.
 int capture(const Options& options) {
@@ -312,8 +327,8 @@ int capture(const Options& options) {
     const bool rendered = renderFrames(capture, options);
     finishDrivenRun();
     if (stopSignal() != 0) return stopped();
-    const bool closed = closeOutputs(capture, options);
-    if (!rendered || !closed) {
+    const bool closed = rendered && closeOutputs(capture, options) && keepOutputs(capture, options);
+    if (!closed) {
         return failure("cannot write " + capture.failedPath + ": " + std::strerror(capture.error));
     }
     guard.keep = true;

@@ -195,6 +195,13 @@ bool closeRowMap(RenderState& state) {
     return state.rowsError == 0;
 }
 
+// Puts the row map in place; false, with state.rowsError set, when it cannot be.
+bool keepRowMap(RenderState& state) {
+    if (keepOutputFile(state.rows)) return true;
+    state.rowsError = errno;
+    return false;
+}
+
 Song* loadModule(const Options& options, std::vector<uint8_t>& bytes, std::string& error) {
     error = readFile(options.input, bytes);
     if (!error.empty()) return nullptr;
@@ -298,8 +305,8 @@ int render(const Options& options) {
         return stopped();
     }
     const uint64_t frames = wav.frames;
-    const bool written = finishWav(wav) && rendered;
-    const bool rowsWritten = closeRowMap(state);
+    const bool written = rendered && finishWav(wav) && keepWav(wav);
+    const bool rowsWritten = written && closeRowMap(state) && keepRowMap(state);
     freeSong(song);
     if (!written) return failure(cannotWrite(options.output, wav.error));
     if (!rowsWritten) {
