@@ -32,7 +32,7 @@ expect_frames_old_or_new() {  # expect_frames_old_or_new DIR REFERENCE
 # A full disk: a tmpfs of 1 MB (needs root; skipped where it cannot be mounted).
 mkdir disk
 if mount -t tmpfs -o size=1m tmpfs disk 2>/dev/null; then
-    trap 'umount "$WORK/disk" 2>/dev/null; cleanup' EXIT
+    trap 'umount "$WORK/disk" 2>/dev/null || true; cleanup' EXIT
     cp old.bin disk/old.wav
     cp old.bin disk/old.csv
     status=0; "$XM2WAV" "$MODULE" disk/old.wav --rows disk/old.csv 2>err || status=$?
@@ -52,6 +52,7 @@ if mount -t tmpfs -o size=1m tmpfs disk 2>/dev/null; then
     expect_frames_old_or_new disk/frames reference
     cmp -s disk/frames/frame_000009.png old.bin || fail "the disk was not full by frame 9"
     umount disk
+    trap cleanup EXIT
 else
     echo "no tmpfs could be mounted: the full-disk cases are skipped" >&2
 fi
