@@ -56,6 +56,13 @@ for i in 0 4; do
         fail "raw frame $i differs from its PNG"
 done
 
+# The smallest PNG level holds the same pixels.
+capture --from 60 --to 60.04 --png-level 9 --png "$WORK/small" || fail "--png-level 9 failed"
+cmp -s <(convert "$WORK/small/frame_000000.png" -depth 8 rgb:-) <(head -c $((3 * 512 * 384)) "$WORK/out.rgb") ||
+    fail "the --png-level 9 frame differs from the raw frame"
+[ "$(stat -c %s "$WORK/small/frame_000000.png")" -lt "$(stat -c %s "$WORK/a/frame_000000.png")" ] ||
+    fail "--png-level 9 is not smaller than the default"
+
 # The WAV on standard output beside PNG frames: the same sound as the file.
 capture --from 60 --to 60.2 --png "$WORK/c" --wav - 2>"$WORK/err" | cat >"$WORK/piped.wav" ||
     fail "--wav - failed: $(cat "$WORK/err")"

@@ -133,11 +133,11 @@ bool writeOldestHeldFrame(FrameOutput& output) {
 
 // One frame through a temporary file renamed over the old frame, so the
 // folder holds either the old frame or a complete new one.
-bool writePngFrame(const std::string& path, const uint32_t* pixels) {
+bool writePngFrame(const std::string& path, const uint32_t* pixels, int32_t level) {
     OutputFile frame;
     if (!openOutputFile(frame, path)) return false;
     errno = 0;
-    bool written = writePngFile(frame.file, pixels, SCREEN_WIDTH, SCREEN_HEIGHT);
+    bool written = writePngFile(frame.file, pixels, SCREEN_WIDTH, SCREEN_HEIGHT, level);
     if (!written && errno == 0) errno = EIO;
     written = written && closeOutputFile(frame) && keepOutputFile(frame);
     if (!written) discardOutputFile(frame);
@@ -182,8 +182,9 @@ bool openRgb(FrameOutput& output, const std::string& path) {
     return openOutputFile(output.stream, path);
 }
 
-bool openPngDirectory(FrameOutput& output, const std::string& directory) {
+bool openPngDirectory(FrameOutput& output, const std::string& directory, int32_t level) {
     output.pngDirectory = directory;
+    output.pngLevel = level;
     output.createdDirectories =
         missingDirectories(std::filesystem::path(directory).lexically_normal());
     std::error_code error;
@@ -207,7 +208,7 @@ bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
         return writeOldestHeldFrame(output);
     }
     output.pngFrames = std::max(output.pngFrames, index + 1);
-    return writePngFrame(frameFileName(output, index), pixels);
+    return writePngFrame(frameFileName(output, index), pixels, output.pngLevel);
 }
 
 bool closeFrameOutput(FrameOutput& output) {

@@ -18,6 +18,7 @@ struct FrameOutput {
     // written into them: what a failed capture removes again.
     std::vector<std::string> createdDirectories;
     int64_t pngFrames;
+    int32_t pngLevel;   // PNG_FAST_LEVEL to PNG_SMALLEST_LEVEL
     OutputFile stream;  // or a Y4M or raw RGB stream (stdout for "-"); no file when PNG
     bool rawRgb;        // the stream is raw RGB, not Y4M
     int32_t fps;
@@ -57,7 +58,7 @@ bool openY4m(FrameOutput& output, const std::string& path, int32_t fps);
 // B), top row first; false with errno set on failure.
 bool openRgb(FrameOutput& output, const std::string& path);
 // Makes the PNG folder; false with errno set on failure.
-bool openPngDirectory(FrameOutput& output, const std::string& directory);
+bool openPngDirectory(FrameOutput& output, const std::string& directory, int32_t level);
 // Writes one 0x00RRGGBB frame as frame number index (on a stream, after the
 // frames held back, once lagFrames are held); false with errno set on failure.
 bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index);

@@ -20,6 +20,7 @@
 #include "intro_version.h"
 #include "output_file.h"
 #include "platform/memory/memory_video_device.h"
+#include "png_file.h"
 #include "shared/framebuffer.h"
 #include "shared/program_name.h"
 #include "tool_shell.h"
@@ -32,7 +33,7 @@ constexpr double MAX_SECONDS = 24 * 3600.0;
 
 const char USAGE[] =
     "usage: introcapture [--fps N] [--from SEC] [--to SEC]\n"
-    "                    [--png DIR | --y4m FILE|- | --rgb FILE|-]\n"
+    "                    [--png DIR [--png-level N] | --y4m FILE|- | --rgb FILE|-]\n"
     "                    [--wav FILE|-] [--hashes FILE|-] [--module FILE]\n"
     "\n"
     "Renders the intro offline, frame by frame, as it looks and sounds at N frames\n"
@@ -42,6 +43,9 @@ const char USAGE[] =
     "  --from SEC      first second written (default 0)\n"
     "  --to SEC        end of the span written (default 166.667, one pass)\n"
     "  --png DIR       write frame_000000.png, ... into DIR (numbered from --from)\n"
+    "  --png-level N   PNG compression, 1 (fastest, the default) to 9 (files about\n"
+    "                  a fifth smaller, encoded some 40 times slower); the pixels\n"
+    "                  are the same at every level\n"
     "  --y4m FILE      write a Y4M video stream to FILE, or to standard output for -\n"
     "  --rgb FILE      write raw frames to FILE (- for standard output): 512x384\n"
     "                  pixels of 3 bytes R, G, B, top row first, no header; for\n"
@@ -65,6 +69,7 @@ const char USAGE[] =
 
 struct Options {
     int32_t fps = DRIVEN_FPS;
+    int32_t pngLevel = PNG_FAST_LEVEL;
     double from = 0.0;
     double to = TIMELINE_PASS_SECONDS;
     std::string png, y4m, rgb, wav, hashes;
@@ -104,14 +109,17 @@ std::string checkSpan(const Options& options) {
     return "";
 }
 
-const ToolOption OPTIONS[] = {{"--fps", true}, {"--from", true},   {"--to", true},
-                              {"--png", true}, {"--y4m", true},    {"--rgb", true},
-                              {"--wav", true}, {"--hashes", true}, {"--module", true}};
+const ToolOption OPTIONS[] = {
+    {"--fps", true}, {"--from", true}, {"--to", true},  {"--png", true},    {"--png-level", true},
+    {"--y4m", true}, {"--rgb", true},  {"--wav", true}, {"--hashes", true}, {"--module", true}};
 
 // Applies one option and its value; an error message, or "".
 std::string applyOption(const GivenOption& given, Options& options) {
     const std::string name = given.option->name;
     if (name == "--fps") return readWholeNumber(given, 1, MAX_DRIVEN_FPS, options.fps);
+    if (name == "--png-level") {
+        return readWholeNumber(given, PNG_FAST_LEVEL, PNG_SMALLEST_LEVEL, options.pngLevel);
+    }
     if (name == "--from") return readSeconds(given, 0, false, MAX_SECONDS, options.from);
     if (name == "--to") return readSeconds(given, 0, false, MAX_SECONDS, options.to);
     options.moduleGiven = options.moduleGiven || name == "--module";
@@ -186,7 +194,7 @@ std::string openFrameOutput(const Options& options, Capture& capture) {
     } else if (!options.rgb.empty()) {
         opened = openRgb(capture.frames, options.rgb);
     } else {
-        opened = openPngDirectory(capture.frames, options.png);
+        opened = openPngDirectory(capture.frames, options.png, options.pngLevel);
     }
     if (opened) return "";
     return "cannot write " + framePath(options) + ": " + std::strerror(errno);
