@@ -52,13 +52,10 @@ status=0; ./capture-intro --module missing.xm --hashes - >/dev/null 2>err || sta
 command -v script >/dev/null || exit 77
 script -qec "'$CAPTURE' --module '$MODULE' --to 3 --hashes /dev/null" /dev/null >tty.txt ||
     fail "capture on a terminal failed"
-python3 - tty.txt <<'PY' || fail "the progress line leaves old text behind: $(cat -v tty.txt | tail -c 300)"
-import sys
-text = open(sys.argv[1], encoding="utf-8", errors="replace", newline="").read().replace("\r\n", "\n")
-line = next((l for l in text.split("\n") if "100%" in l), "")
-draws = [d for d in line.split("\r") if d]
-assert len(draws) >= 2 and "100%" in draws[-1] and "done" in draws[-1], draws
-for before, after in zip(draws, draws[1:]):
-    assert len(after) >= len(before.rstrip()), (before, after)
-PY
+# Each redraw (after a carriage return) is at least as long as the text of
+# the one before, so nothing of it is left.
+tr '\r' '\n' <tty.txt | awk 'length($0) > 0' >draws.txt
+awk '{ text = prev; sub(/ +$/, "", text); if (NR > 1 && length($0) < length(text)) bad = 1; prev = $0 }
+     END { exit bad || NR < 2 || prev !~ /100%  done/ }' draws.txt ||
+    fail "the progress line leaves old text behind: $(cat -v tty.txt | tail -c 300)"
 echo "tool shell: ok"
