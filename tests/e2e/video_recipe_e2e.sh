@@ -25,9 +25,10 @@ audio=$(duration intro.mp4 a)
 near "$video" 2 || fail "video lasts $video s, not 2"
 near "$audio" 2 || fail "audio lasts $audio s, not 2 (video $video s)"
 
-# The reader stops after a few bytes: a broken pipe is reported, not died of,
-# and the WAV it created is removed.
-for wav in new.wav; do
+# The reader stops after a few bytes: a broken pipe is reported, not died of;
+# the WAV it created is removed, and an old one is as it was.
+echo kept >old.wav
+for wav in new.wav old.wav; do
     { s=0; "$CAPTURE" --module "$MODULE" --to 5 --y4m - --wav "$wav" 2>err || s=$?; echo $s >status; } |
         head -c 1000 >/dev/null
     status=$(cat status)
@@ -35,5 +36,7 @@ for wav in new.wav; do
     [ "$(wc -l <err)" = 1 ] && grep -q '^introcapture: cannot write .*: Broken pipe$' err ||
         fail "broken pipe: $(cat err)"
     [ -e new.wav ] && fail "the WAV introcapture created is left behind"
+    [ "$(cat old.wav)" = kept ] || fail "old.wav changed"
+    [ "$(ls -A | grep -c '^\.')" = 0 ] || fail "left behind: $(ls -A)"
 done
 echo "video recipe: ok"
