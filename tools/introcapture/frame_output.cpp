@@ -44,17 +44,22 @@ PLANE_CLONES void convertPlane(const uint32_t* __restrict pixels, int32_t count,
     }
 }
 
-bool writeY4mFrame(std::FILE* stream, const uint32_t* pixels) {
-    static std::vector<uint8_t> planes(3 * static_cast<size_t>(PIXEL_COUNT));
-    toY4mPlanes(pixels, PIXEL_COUNT, planes.data());
-    return std::fputs("FRAME\n", stream) >= 0 &&
-           std::fwrite(planes.data(), 1, planes.size(), stream) == planes.size();
+// A stream frame as its bytes: Y4M's "FRAME" line and three planes, or RGB.
+void encodeStreamFrame(const FrameOutput& output, const uint32_t* pixels,
+                       std::vector<uint8_t>& bytes) {
+    constexpr char FRAME_LINE[] = "FRAME\n";
+    const size_t line = output.rawRgb ? 0 : sizeof FRAME_LINE - 1;
+    bytes.resize(line + 3 * static_cast<size_t>(PIXEL_COUNT));
+    std::copy(FRAME_LINE, FRAME_LINE + line, bytes.begin());
+    if (output.rawRgb) {
+        toRgbBytes(pixels, PIXEL_COUNT, bytes.data());
+    } else {
+        toY4mPlanes(pixels, PIXEL_COUNT, bytes.data() + line);
+    }
 }
 
-bool writeRgbFrame(std::FILE* stream, const uint32_t* pixels) {
-    static std::vector<uint8_t> rgb(3 * static_cast<size_t>(PIXEL_COUNT));
-    toRgbBytes(pixels, PIXEL_COUNT, rgb.data());
-    return std::fwrite(rgb.data(), 1, rgb.size(), stream) == rgb.size();
+bool writeBytes(FrameOutput& output, const std::vector<uint8_t>& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), output.stream.file) == bytes.size();
 }
 
 }  // namespace
@@ -121,12 +126,13 @@ std::vector<std::string> missingDirectories(const std::filesystem::path& directo
 namespace {
 
 bool writeStreamFrame(FrameOutput& output, const uint32_t* pixels) {
-    return output.rawRgb ? writeRgbFrame(output.stream.file, pixels)
-                         : writeY4mFrame(output.stream.file, pixels);
+    static std::vector<uint8_t> bytes;
+    encodeStreamFrame(output, pixels, bytes);
+    return writeBytes(output, bytes);
 }
 
 bool writeOldestHeldFrame(FrameOutput& output) {
-    const bool written = writeStreamFrame(output, output.heldFrames.front().data());
+    const bool written = writeBytes(output, output.heldFrames.front());
     output.heldFrames.pop_front();
     return written;
 }
@@ -203,7 +209,8 @@ bool openPngDirectory(FrameOutput& output, const std::string& directory, int32_t
 bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
     if (output.stream.file != nullptr) {
         if (output.lagFrames == 0) return writeStreamFrame(output, pixels);
-        output.heldFrames.emplace_back(pixels, pixels + PIXEL_COUNT);
+        output.heldFrames.emplace_back();
+        encodeStreamFrame(output, pixels, output.heldFrames.back());
         if (static_cast<int32_t>(output.heldFrames.size()) <= output.lagFrames) return true;
         return writeOldestHeldFrame(output);
     }

@@ -23,18 +23,21 @@ struct FrameOutput {
     bool rawRgb;        // the stream is raw RGB, not Y4M
     int32_t fps;
     // Frames kept back before they go to the stream (0: none), oldest first,
-    // so that a WAV file written beside the stream is always ahead of it.
+    // as the bytes the stream gets; so that a WAV file written beside the
+    // stream is always ahead of it.
     int32_t lagFrames;
-    std::deque<std::vector<uint32_t>> heldFrames;
+    std::deque<std::vector<uint8_t>> heldFrames;
 };
 
 // How far the stream is held back when its sound goes to a WAV file that a
-// reader of the stream follows as it grows (the video recipe): a reader
-// that reads the file ahead of the picture must never catch up with its end,
-// which it would take for the end of the sound. Bounded in frames, since
-// each held frame is a whole picture in memory.
-constexpr double SOUND_LEAD_SECONDS = 1.0;
-constexpr int32_t MAX_LAG_FRAMES = 120;
+// reader of the stream follows as it grows (the video recipe): the reader must
+// never reach the end of the file, which it would take for the end of the
+// sound. ffmpeg reads the sound up to 5 s ahead (its analyzeduration) while it
+// probes the file before it starts; past that it reads well under a second
+// ahead. Bounded in frames, since each held frame is 590 KB in memory (at
+// 60 frames a second, 212 MB).
+constexpr double SOUND_LEAD_SECONDS = 6.0;
+constexpr int32_t MAX_LAG_FRAMES = 360;
 
 // One pixel in Y4M's colours: BT.601 studio range, 8.8 fixed point.
 struct Ycc {
