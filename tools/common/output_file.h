@@ -38,3 +38,15 @@ bool keepOutputFile(OutputFile& output);
 // Closes (ignoring errors) and removes what this tool wrote, leaving what
 // was there before as it was.
 void discardOutputFile(OutputFile& output);
+
+// The outputs of a run are discarded on every way out (a failure, a stop,
+// running out of memory on the way) unless the run marks them kept:
+//     OutputsUnlessKept outputs{[&] { discardWav(wav); }};  ...  outputs.keep = true;
+template <typename Discard>
+struct OutputsUnlessKept {
+    Discard discard;
+    bool keep = false;
+    ~OutputsUnlessKept() {
+        if (!keep) discard();
+    }
+};

@@ -220,19 +220,6 @@ std::string openOutputs(const Options& options, Capture& capture) {
     return "";
 }
 
-// Removes what a capture that does not get to the end created (after a
-// failure, or running out of memory on the way); nothing once it has.
-struct OutputsGuard {
-    Capture& capture;
-    bool keep;
-    ~OutputsGuard() {
-        if (keep) return;
-        discardFrameOutput(capture.frames);
-        discardWav(capture.wav);
-        discardHashLog(capture.hashes);
-    }
-};
-
 bool noteFailure(Capture& capture, const std::string& path, int error) {
     if (capture.failedPath.empty()) {
         capture.failedPath = path;
@@ -326,7 +313,11 @@ int capture(const Options& options) {
     if (startDrivenRun(setup) != 0) return EXIT_FAILED;  // the reason is on stderr already
 
     Capture capture{};
-    OutputsGuard guard{capture, false};
+    OutputsUnlessKept outputs{[&capture] {
+        discardFrameOutput(capture.frames);
+        discardWav(capture.wav);
+        discardHashLog(capture.hashes);
+    }};
     error = openOutputs(options, capture);
     if (!error.empty()) {
         finishDrivenRun();
@@ -339,7 +330,7 @@ int capture(const Options& options) {
     if (!closed) {
         return failure("cannot write " + capture.failedPath + ": " + std::strerror(capture.error));
     }
-    guard.keep = true;
+    outputs.keep = true;
     return 0;
 }
 

@@ -262,19 +262,6 @@ void reportWritten(const OutputFile& output, uint64_t frames, int32_t rate) {
                  static_cast<double>(frames) / rate, static_cast<unsigned long long>(frames), rate);
 }
 
-// Discards the outputs of a run that does not get to the end (a failure, or
-// running out of memory on the way); kept once it has.
-struct OutputsGuard {
-    WavWriter& wav;
-    OutputFile& rows;
-    bool keep;
-    ~OutputsGuard() {
-        if (keep) return;
-        discardWav(wav);
-        discardOutputFile(rows);
-    }
-};
-
 int render(const Options& options) {
     std::string error;
     const int64_t limit = framesToRender(options, error);
@@ -294,7 +281,10 @@ int render(const Options& options) {
         freeSong(song);
         return failure(error);
     }
-    OutputsGuard guard{wav, state.rows, false};
+    OutputsUnlessKept outputs{[&wav, &state] {
+        discardWav(wav);
+        discardOutputFile(state.rows);
+    }};
 
     setOutputRate(options.rate);
     clearVoices();
@@ -312,10 +302,10 @@ int render(const Options& options) {
     if (!rowsWritten) {
         // The WAV is whole; only the row map is lost.
         discardOutputFile(state.rows);
-        guard.keep = true;
+        outputs.keep = true;
         return failure(cannotWrite(options.rows, state.rowsError));
     }
-    guard.keep = true;
+    outputs.keep = true;
     reportWritten(wav.output, frames, options.rate);
     return 0;
 }
