@@ -50,3 +50,5 @@ struct OutputsUnlessKept {
         if (!keep) discard();
     }
 };
+template <typename Discard>
+OutputsUnlessKept(Discard) -> OutputsUnlessKept<Discard>;
