@@ -116,8 +116,9 @@ int runTool(const Tool& tool, int argc, char** argv) {
         reportOutOfMemory();
         status = EXIT_FAILED;
     }
-    if (requestedStop != 0) {
-        // Ends as the signal would have ended it, now that the outputs are clean.
+    if (requestedStop != 0 && status != 0) {
+        // Ends as the signal would have ended it, now that the outputs are
+        // clean; a run that was done by then has kept them and says so.
         std::fflush(nullptr);
         std::signal(requestedStop, SIG_DFL);
         std::raise(requestedStop);
