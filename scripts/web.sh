@@ -83,7 +83,8 @@ install_test_modules() {
 if [ "$MODE" = --test ]; then
     install_test_modules
     exec node tests/web/web_test.mjs --site build/web --modules build/web-test \
-        --introcapture "$HOST_BUILD/tools/introcapture/introcapture" --golden tests/golden/intro.golden
+        --introcapture "$HOST_BUILD/tools/introcapture/introcapture" --module "$HOST_BUILD/floop.xm" \
+        --golden tests/golden/intro.golden
 fi
 
 if [ "$MODE" = --bench ]; then
@@ -95,10 +96,12 @@ if [ "$MODE" = --bench ]; then
     echo "native:"
     build/bench-native/bench/bench_frame_pass
     node tests/web/web_test.mjs --bench --site build/web --modules build/web-test
-    echo "download: $(stat -c '%n %s' build/web/intro.wasm build/web/intro.js build/web/floop.xm \
+    # Start-up on the browser's slow network and processor presets.
+    node tests/web/web_test.mjs --measure --site build/web --modules build/web-test
+    echo "download: $(stat -c '%n %s' build/web/intro.wasm build/web/intro.js \
         build/web/index.html build/web/intro_page.js | tr '\n' ',')"
     echo "  compressed (gzip -9): wasm $(gzip -9c build/web/intro.wasm | wc -c)," \
-        "js $(gzip -9c build/web/intro.js | wc -c), music $(gzip -9c build/web/floop.xm | wc -c)"
+        "js $(gzip -9c build/web/intro.js | wc -c)"
     exit 0
 fi
 

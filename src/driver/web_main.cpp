@@ -38,9 +38,8 @@ namespace {
 
 constexpr int32_t CAPTURE_FPS = 60;  // introcapture's default
 
-constexpr const char* STAGE_NAMES[] = {"loading",   "waiting",  "starting",  "playing",
-                                       "ended",     "capturing", "captured", "measuring",
-                                       "measured",  "failed"};
+constexpr const char* STAGE_NAMES[] = {"loading",   "waiting",  "starting",  "playing",  "ended",
+                                       "capturing", "captured", "measuring", "measured", "failed"};
 
 struct WebCapture {
     // Frames rendered so far, the row the last one followed, the sound kept
@@ -114,7 +113,8 @@ EMSCRIPTEN_KEEPALIVE void webFail() {
 EMSCRIPTEN_KEEPALIVE const char* webNumbers() {
     char stages[256] = "";
     for (const char* name : STAGE_NAMES) {
-        std::strncat(stages, stages[0] != '\0' ? ",\"" : "\"", sizeof stages - std::strlen(stages) - 1);
+        std::strncat(stages, stages[0] != '\0' ? ",\"" : "\"",
+                     sizeof stages - std::strlen(stages) - 1);
         std::strncat(stages, name, sizeof stages - std::strlen(stages) - 1);
         std::strncat(stages, "\"", sizeof stages - std::strlen(stages) - 1);
     }
@@ -130,9 +130,8 @@ EMSCRIPTEN_KEEPALIVE const char* webNumbers() {
 // whole multiple, the picture after it, and the box it is smoothed into.
 EMSCRIPTEN_KEEPALIVE const int32_t* webPlanScale(int screenWidth, int screenHeight) {
     const ScaleSteps steps = planScaleSteps(screenWidth, screenHeight, SCREEN_WIDTH, SCREEN_HEIGHT);
-    const int32_t plan[7] = {steps.multiple,     steps.wholeWidth,   steps.wholeHeight,
-                             steps.target.x,     steps.target.y,     steps.target.width,
-                             steps.target.height};
+    const int32_t plan[7] = {steps.multiple, steps.wholeWidth,   steps.wholeHeight,  steps.target.x,
+                             steps.target.y, steps.target.width, steps.target.height};
     std::memcpy(capture.scalePlan, plan, sizeof plan);
     return capture.scalePlan;
 }
@@ -145,8 +144,8 @@ EMSCRIPTEN_KEEPALIVE int webStartCapture(int keptSeconds) {
     webPlatform.drivenPlayback = true;
     capture.frames = 0;
     capture.row = 0;
-    capture.keptFrames = int64_t{std::clamp(keptSeconds, 0, MAX_KEPT_SOUND_SECONDS)} *
-                         INTRO_OUTPUT_RATE;
+    capture.keptFrames =
+        int64_t{std::clamp(keptSeconds, 0, MAX_KEPT_SOUND_SECONDS)} * INTRO_OUTPUT_RATE;
     capture.kept.clear();
     capture.kept.shrink_to_fit();
     capture.soundHash = FNV_OFFSET_BASIS;

@@ -54,10 +54,9 @@ void liveFrame() {
 
 extern "C" {
 
-// Step 1: the display and the loading frame with the start line (the tap
-// line on a touch screen). 0, or the exit status after a failure (reported
-// on standard error).
-EMSCRIPTEN_KEEPALIVE int webShowLoading(int touchScreen) {
+// Step 1, as soon as the program runs: the display and the loading frame.
+// 0, or the exit status after a failure (reported on standard error).
+EMSCRIPTEN_KEEPALIVE int webShowLoading() {
     webPlatform = {webVideoDevice(), readClockMilliseconds, webWaveOutput()};
     webPlatform.drivenPlayback = true;
     const int status = showIntroLoadingFrame(webPlatform);
@@ -65,12 +64,19 @@ EMSCRIPTEN_KEEPALIVE int webShowLoading(int touchScreen) {
         webStage = WebStage::Failed;
         return status;
     }
-    drawLoadingFrame(touchScreen != 0 ? TAP_LINE : CLICK_LINE);
-    webStage = WebStage::Waiting;
+    drawLoadingFrame(nullptr);
     return 0;
 }
 
-// Step 2, right after the gesture: the loading frame without the line, shown
+// Step 2, once the music is in place: the start line (the tap line on a
+// touch screen), and the wait for the gesture.
+EMSCRIPTEN_KEEPALIVE void webOfferStart(int touchScreen) {
+    if (webStage != WebStage::Loading) return;
+    drawLoadingFrame(touchScreen != 0 ? TAP_LINE : CLICK_LINE);
+    webStage = WebStage::Waiting;
+}
+
+// Step 3, right after the gesture: the loading frame without the line, shown
 // while the rest of start-up runs.
 EMSCRIPTEN_KEEPALIVE void webDropStartLine() {
     if (webStage != WebStage::Waiting) return;
@@ -78,7 +84,7 @@ EMSCRIPTEN_KEEPALIVE void webDropStartLine() {
     webStage = WebStage::Starting;
 }
 
-// Step 3: the rest of start-up, the music, then the frame loop.
+// Step 4: the rest of start-up, the music, then the frame loop.
 EMSCRIPTEN_KEEPALIVE int webStartLive() {
     if (webStage != WebStage::Starting) return 1;
     const int status = prepareIntro(webPlatform);

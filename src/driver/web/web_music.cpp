@@ -25,16 +25,17 @@ EMSCRIPTEN_KEEPALIVE int webComposeMusic() {
     const uint64_t hash = hashBytes(FNV_OFFSET_BASIS, bytes.data(), bytes.size());
     std::snprintf(digestText, sizeof digestText, "%016llx", static_cast<unsigned long long>(hash));
     if (bytes.size() != NATIVE_MUSIC_BYTES || hash != NATIVE_MUSIC_HASH) {
-        std::fprintf(stderr, "the composed music differs from the native build's: %zu bytes, "
-                             "digest %016llx, against %zu bytes, %016llx\n",
+        std::fprintf(stderr,
+                     "the composed music differs from the native build's: %zu bytes, "
+                     "digest %016llx, against %zu bytes, %016llx\n",
                      bytes.size(), static_cast<unsigned long long>(hash), NATIVE_MUSIC_BYTES,
                      static_cast<unsigned long long>(NATIVE_MUSIC_HASH));
         webStage = WebStage::Failed;
         return 1;
     }
     std::FILE* file = std::fopen(MODULE_FILE_NAME, "wb");
-    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) ==
-                                                bytes.size();
+    const bool written =
+        file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (file == nullptr || std::fclose(file) != 0 || !written) {
         std::fprintf(stderr, "cannot write %s into the page's files\n", MODULE_FILE_NAME);
         webStage = WebStage::Failed;

@@ -41,7 +41,8 @@
   let compiled = null;  // the compiled program, kept for watching again
   let musicBytes = null;
 
-  const intro = {mode, errors: [], measured: null, touchScreen};
+  // Milliseconds since the navigation began at which each step was reached.
+  const intro = {mode, errors: [], measured: null, touchScreen, timings: {}};
   Object.defineProperty(intro, 'state', {
     get: () => pageFailed ? 'failed'
                : Module && numbers ? numbers.stages[Module._webStageIndex()] || 'unknown'
@@ -156,6 +157,15 @@
     if (intro.state === 'playing' && !wakeLock) holdWakeLock();
   });
 
+  // A trap or an error inside the running program (its frame loop, the
+  // sound's callbacks) reaches the window; the visitor reads plain words.
+  window.addEventListener('error', event => {
+    if (Module) fail(WORDS.stopped, event.error && event.error.stack || event.message);
+  });
+  window.addEventListener('unhandledrejection', event => {
+    if (Module) fail(WORDS.stopped, String(event.reason && event.reason.stack || event.reason));
+  });
+
   // --- what the browser must offer -------------------------------------------
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     fail(WORDS.noWasm);
@@ -233,6 +243,12 @@
     });
   }
 
+  // An abort with the memory grown to the browser's 2 GiB limit, less the
+  // last allocations it may have failed to make.
+  function outOfMemory() {
+    return Module && Module.HEAPU8 && Module.HEAPU8.length > 2 ** 31 - (64 << 20);
+  }
+
   // A fresh instance of the compiled program: fresh memory, as a new visit.
   async function startProgram() {
     if (typeof window.createIntro !== 'function') {
@@ -250,8 +266,7 @@
             .catch(error => fail(WORDS.load, 'intro.wasm: ' + error.message));
         return {};
       },
-      onAbort: what => fail(/memory/i.test(String(what)) ? WORDS.memory : WORDS.stopped,
-                            'the program stopped: ' + what),
+      onAbort: what => fail(outOfMemory() ? WORDS.memory : WORDS.stopped, 'the program stopped: ' + what),
       onFrameShown: showFrame,
     });
     Module = instance;
@@ -269,7 +284,6 @@
       return;
     }
     setProgress(1, 'Composing the music\u2026');
-    await nextPaint();
     const started = performance.now();
     if (Module._webComposeMusic() !== 0) throw {words: WORDS.music, detail: intro.errors.join('\n')};
     intro.composeMs = performance.now() - started;
@@ -281,10 +295,15 @@
     return new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
   }
 
-  async function loadEverything() {
+  async function loadProgram() {
     const [program] = await Promise.all([compileProgram(), loadScript()]);
     compiled = program;
+    intro.timings.compiled = performance.now();
     await startProgram();
+  }
+
+  async function loadEverything() {
+    await loadProgram();
     await placeMusic();
     loadingBox.style.display = 'none';
   }
@@ -304,10 +323,21 @@
     }
   }
 
+  // The intro's own loading frame, as soon as the program runs.
   function showLoadingFrame() {
-    if (Module._webShowLoading(touchScreen ? 1 : 0) !== 0) throw {words: WORDS.start, detail: intro.errors.join('\n')};
+    if (Module._webShowLoading() !== 0) throw {words: WORDS.start, detail: intro.errors.join('\n')};
+    loadingBox.style.display = 'none';
     view.style.display = 'block';
     showFrame();
+    if (!intro.timings.loadingFrame) intro.timings.loadingFrame = performance.now();
+  }
+
+  async function offerStart() {
+    showLoadingFrame();
+    await nextPaint();
+    await placeMusic();
+    Module._webOfferStart(touchScreen ? 1 : 0);
+    intro.timings.startLine = performance.now();
   }
 
   const start = async () => {
@@ -341,8 +371,8 @@
   }
 
   async function runLive() {
-    await loadEverything();
-    showLoadingFrame();
+    await loadProgram();
+    await offerStart();
     // Closing the tab: the display reads the close request, the driver exits.
     window.addEventListener('pagehide', () => Module._webEnd());
     window.addEventListener('click', event => {
@@ -367,8 +397,7 @@
     messageBox.style.display = 'none';
     try {
       await startProgram();
-      await placeMusic();
-      showLoadingFrame();
+      await offerStart();
       Module.onIntroEnded = onEnded;
     } catch (error) {
       fail(error.words || WORDS.start, error.detail || String(error));

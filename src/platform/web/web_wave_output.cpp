@@ -24,10 +24,10 @@ constexpr int32_t STEREO = 2;
 
 struct WebWave {
     bool isOpen;
-    bool viaWorklet;         // the worklet reports what it played
-    WaveLoop loop;           // the loop being played; no buffer when none
-    uint64_t copiedBytes;    // copied out of the loop, advanced only while playing
-    uint64_t playedBytes;    // of those, played (the same without the worklet)
+    bool viaWorklet;       // the worklet reports what it played
+    WaveLoop loop;         // the loop being played; no buffer when none
+    uint64_t copiedBytes;  // copied out of the loop, advanced only while playing
+    uint64_t playedBytes;  // of those, played (the same without the worklet)
     void (*fillHook)();
     int16_t callbackFrames[CALLBACK_FRAMES * STEREO];
     char error[256];
