@@ -15,7 +15,6 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "display/display.h"
@@ -23,7 +22,6 @@
 #include "driver/frame_pass.h"
 #include "driver/intro.h"
 #include "driver/timeline.h"
-#include "effects2d/text.h"
 #include "music/audio_output.h"
 #include "platform/clock.h"
 #include "platform/web/web_video_device.h"
@@ -34,7 +32,6 @@
 namespace {
 
 constexpr const char* START_LINE = "click or press a key to start";
-constexpr int32_t START_LINE_Y = 207;  // two text heights below "loading."
 
 enum class Stage : int32_t { Idle, Waiting, Playing, Capturing, Ended };
 
@@ -49,13 +46,6 @@ struct WebIntro {
 
 double nowMs() {
     return emscripten_get_now();
-}
-
-void drawLoadingFrame(bool withStartLine) {
-    std::memset(framebuffer, 0, sizeof framebuffer);
-    drawTextLine(framebuffer, "loading.", 256, 187, 6.0f);
-    if (withStartLine) drawTextLine(framebuffer, START_LINE, 256, START_LINE_Y, 6.0f);
-    presentFrame(framebuffer);
 }
 
 void tellPageEnded() {
@@ -101,7 +91,7 @@ EMSCRIPTEN_KEEPALIVE int webShowLoading() {
     web.platform.drivenPlayback = true;
     const int status = showIntroLoadingFrame(web.platform);
     if (status != 0) return status;
-    drawLoadingFrame(true);
+    showLoadingFrame(START_LINE);
     web.stage = Stage::Waiting;
     return 0;
 }
@@ -109,7 +99,7 @@ EMSCRIPTEN_KEEPALIVE int webShowLoading() {
 // Live, step 2, right after the click: the loading frame without the line,
 // shown while the rest of start-up runs.
 EMSCRIPTEN_KEEPALIVE void webDropStartLine() {
-    if (web.stage == Stage::Waiting) drawLoadingFrame(false);
+    if (web.stage == Stage::Waiting) showLoadingFrame(nullptr);
 }
 
 // Live, step 3: the rest of start-up, the music, then the frame loop.
