@@ -1,7 +1,7 @@
 // The program: start-up in its fixed order, the frame loop, the exit sequence.
 // The platform pieces arrive as an IntroPlatform so the same driver runs on
-// SDL2 in intro, on in-memory devices in tests, and frame by frame in the
-// offline capture tool (startIntro, then its own frames, then finishIntro).
+// every platform wing, on in-memory devices in tests, and frame by frame in
+// the driven run (driven_run.h: startIntro, its own frames, finishIntro).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,9 @@ void runIntroFrame(const IntroPlatform& platform);
 // The exit steps: stops and frees the music, closes the audio device, writes
 // the console line to console (none when null) and closes the display.
 void finishIntro(std::FILE* console);
+// Draws and presents the loading frame: "loading." and, unless null, a line
+// below it (the browser asks for a click there).
+void showLoadingFrame(const char* lineBelow);
 // The song playing between startIntro and finishIntro.
 const Song* introSong();
 

@@ -4,11 +4,10 @@
 // modes share (the stage, the numbers, the scale plan), the capture and the
 // measure; web/web_live.cpp is the live mode, web/web_music.cpp the music.
 //
-// Capture: as introcapture renders (fixed seed, 60 frames a second, the
-// virtual sound device moved on by each frame's share of sound), with the
-// same hashes as its --hashes log; the page shows the frame it stops at. The
-// sound is hashed as it is made and kept only for the first seconds a test
-// asks for, so memory stays bounded however late the frame.
+// Capture: the driven run at 60 frames a second, as introcapture renders it,
+// with the same hashes as its --hashes log; the page shows the frame it
+// stops at. The sound is hashed as it is made and kept only for the first
+// seconds a test asks for, so memory stays bounded however late the frame.
 //
 // Measure: one pass timed as bench_frame_pass times it natively.
 #include <emscripten.h>
@@ -19,74 +18,50 @@
 #include <vector>
 
 #include "display/display.h"
+#include "driver/driven_run.h"
+#include "driver/frame_pass.h"
 #include "driver/intro.h"
 #include "driver/timeline.h"
 #include "driver/web/web_entry.h"
-#include "frame_pass.h"
-#include "music/audio_output.h"
-#include "platform/memory/virtual_wave_output.h"
 #include "platform/scale_steps.h"
-#include "platform/video_device.h"
 #include "platform/web/web_video_device.h"
-#include "run_hashes.h"
 #include "shared/framebuffer.h"
+#include "shared/run_hashes.h"
 
 WebStage webStage = WebStage::Loading;
 IntroPlatform webPlatform;
 
 namespace {
 
-constexpr int32_t CAPTURE_FPS = 60;  // introcapture's default
-
 constexpr const char* STAGE_NAMES[] = {"loading",   "waiting",  "starting",  "playing",  "ended",
                                        "capturing", "captured", "measuring", "measured", "failed"};
 
 struct WebCapture {
-    // Frames rendered so far, the row the last one followed, the sound kept
-    // for the page (at most keptFrames frames from 0) and the running hash
-    // over all the sound so far.
-    int64_t frames;
-    int32_t row;
+    // The sound kept for the page (at most keptFrames frames from 0) and the
+    // running hash over all the sound so far.
     int64_t keptFrames;
     std::vector<int16_t> kept;
-    int16_t share[2 * INTRO_OUTPUT_RATE];  // one frame's sound, at most a second
     uint64_t soundHash;
     char hashText[17];
     char numbers[768];
     int32_t scalePlan[7];
 } capture;
 
-uint32_t fixedClock() {
-    return 0;
-}
-
 double nowMs() {
     return emscripten_get_now();
 }
 
-// Output frames of sound consumed by the start of video frame f, as introcapture counts them.
-int64_t soundFramesBefore(int64_t videoFrame) {
-    return videoFrame * INTRO_OUTPUT_RATE / CAPTURE_FPS;
-}
-
-void keepSound(int64_t firstFrame, uint32_t frames) {
+void keepSound(int64_t firstFrame) {
     if (firstFrame >= capture.keptFrames) return;
-    const int64_t keep = std::min<int64_t>(frames, capture.keptFrames - firstFrame);
-    capture.kept.insert(capture.kept.end(), capture.share, capture.share + 2 * keep);
+    const int64_t keep = std::min<int64_t>(drivenRun.shareFrames, capture.keptFrames - firstFrame);
+    capture.kept.insert(capture.kept.end(), drivenRun.share, drivenRun.share + 2 * keep);
 }
 
 void captureFrame() {
-    const int64_t frame = capture.frames;
-    capture.row = currentRow(introSong());
-    renderFrame(100.0f / static_cast<float>(CAPTURE_FPS), capture.row);
-    const int64_t first = soundFramesBefore(frame);
-    const auto soundFrames = static_cast<uint32_t>(soundFramesBefore(frame + 1) - first);
-    consumeVirtualWave(capture.share, soundFrames);
-    capture.soundHash = hashBytes(capture.soundHash, capture.share,
-                                  2 * static_cast<size_t>(soundFrames) * sizeof(int16_t));
-    keepSound(first, soundFrames);
-    refillPass();
-    ++capture.frames;
+    const int64_t first = soundFramesBefore(drivenRun.frames, drivenRun.fps);
+    driveFrame();
+    capture.soundHash = hashSound(capture.soundHash, drivenRun.share, drivenRun.shareFrames);
+    keepSound(first);
 }
 
 const char* hexText(uint64_t value) {
@@ -121,7 +96,7 @@ EMSCRIPTEN_KEEPALIVE const char* webNumbers() {
     std::snprintf(capture.numbers, sizeof capture.numbers,
                   "{\"screenWidth\":%d,\"screenHeight\":%d,\"outputRate\":%d,\"captureFps\":%d,"
                   "\"maxCaptureSeconds\":%d,\"maxKeptSoundSeconds\":%d,\"stages\":[%s]}",
-                  SCREEN_WIDTH, SCREEN_HEIGHT, INTRO_OUTPUT_RATE, CAPTURE_FPS, MAX_CAPTURE_SECONDS,
+                  SCREEN_WIDTH, SCREEN_HEIGHT, INTRO_OUTPUT_RATE, DRIVEN_FPS, MAX_CAPTURE_SECONDS,
                   MAX_KEPT_SOUND_SECONDS, stages);
     return capture.numbers;
 }
@@ -139,17 +114,12 @@ EMSCRIPTEN_KEEPALIVE const int32_t* webPlanScale(int screenWidth, int screenHeig
 // Capture: start-up on the canvas and the virtual sound device, keeping the
 // first keptSeconds of sound for the page to read.
 EMSCRIPTEN_KEEPALIVE int webStartCapture(int keptSeconds) {
-    resetVirtualWave();
-    webPlatform = {webVideoDevice(), fixedClock, virtualWaveOutput()};
-    webPlatform.drivenPlayback = true;
-    capture.frames = 0;
-    capture.row = 0;
     capture.keptFrames =
         int64_t{std::clamp(keptSeconds, 0, MAX_KEPT_SOUND_SECONDS)} * INTRO_OUTPUT_RATE;
     capture.kept.clear();
     capture.kept.shrink_to_fit();
     capture.soundHash = FNV_OFFSET_BASIS;
-    const int status = startIntro(webPlatform);
+    const int status = startDrivenRun(DrivenSetup{webVideoDevice()});
     webStage = status == 0 ? WebStage::Capturing : WebStage::Failed;
     return status;
 }
@@ -159,14 +129,14 @@ EMSCRIPTEN_KEEPALIVE int webStartCapture(int keptSeconds) {
 // of frames done in all.
 EMSCRIPTEN_KEEPALIVE double webCaptureUntil(double endFrame, int maxFrames) {
     if (webStage == WebStage::Captured) webStage = WebStage::Capturing;
-    for (int i = 0; i < maxFrames && webStage == WebStage::Capturing && capture.frames < endFrame;
+    for (int i = 0; i < maxFrames && webStage == WebStage::Capturing && drivenRun.frames < endFrame;
          ++i)
         captureFrame();
-    return static_cast<double>(capture.frames);
+    return static_cast<double>(drivenRun.frames);
 }
 
 EMSCRIPTEN_KEEPALIVE double webCapturedFrames() {
-    return static_cast<double>(capture.frames);
+    return static_cast<double>(drivenRun.frames);
 }
 
 EMSCRIPTEN_KEEPALIVE void webCaptureShow() {
@@ -175,7 +145,7 @@ EMSCRIPTEN_KEEPALIVE void webCaptureShow() {
 }
 
 EMSCRIPTEN_KEEPALIVE int webCaptureRow() {
-    return capture.row;
+    return drivenRun.row;
 }
 
 EMSCRIPTEN_KEEPALIVE float webTimelineClock() {
@@ -205,7 +175,7 @@ EMSCRIPTEN_KEEPALIVE double webCaptureSoundValues() {
 
 // Frames of sound made so far, kept or not.
 EMSCRIPTEN_KEEPALIVE double webCaptureSoundFrames() {
-    return static_cast<double>(soundFramesBefore(capture.frames));
+    return static_cast<double>(soundFramesBefore(drivenRun.frames, drivenRun.fps));
 }
 
 // Measure: one pass after a capture start-up; the figures go to the page.

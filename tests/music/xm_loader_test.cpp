@@ -10,6 +10,7 @@
 #include "music/mixer.h"
 #include "music/song_render.h"
 #include "music/voice_update.h"
+#include "support/module_state.h"
 #include "xm_writer.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr const char* MODULE_NAME = "module.xm";
 class XmLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clearMemoryFiles();
+        resetModuleState();
         installMemoryFileHooks();
     }
     void TearDown() override {

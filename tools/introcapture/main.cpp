@@ -1,10 +1,8 @@
 // introcapture: renders the intro offline at a fixed frame rate, frame-exact
-// and deterministic. It runs the program's own start-up and timeline on the
-// in-memory video device and the virtual sound device: every video frame
-// moves the sound device on by rate / fps frames (carrying the remainder), so
-// the row the timeline follows is the one a viewer would hear, and the same
-// frames of sound go to the WAV file. The random generator is seeded with a
-// fixed value, so two runs give identical files.
+// and deterministic. It is the driven run (driver/driven_run.h) on the
+// in-memory video device: each frame's pixels and the frames of sound it was
+// shown for go to the outputs asked for. The random generator is seeded with
+// a fixed value, so two runs give identical files.
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -12,28 +10,20 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
-#include "driver/intro.h"
+#include "driver/driven_run.h"
 #include "driver/module_path.h"
-#include "driver/timeline.h"
 #include "frame_output.h"
+#include "hash_log.h"
 #include "intro_version.h"
-#include "music/audio_output.h"
 #include "output_file.h"
 #include "platform/memory/memory_video_device.h"
-#include "platform/memory/virtual_wave_output.h"
-#include "run_hashes.h"
 #include "shared/framebuffer.h"
 #include "tool_support.h"
 #include "wav_file.h"
 
 namespace {
 
-constexpr int32_t DEFAULT_FPS = 60;
-constexpr int32_t MAX_FPS = 1000;
-// One pass of the timeline: 100 units of 1/0.006 frameDelta units of 10 ms.
-constexpr double PASS_SECONDS = TIMELINE_LENGTH / TIMELINE_SPEED / 100.0;
 constexpr double MAX_SECONDS = 24 * 3600.0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
@@ -64,9 +54,9 @@ const char USAGE[] =
     "To make a video: introcapture --y4m - --wav music.wav | ffmpeg -i - -i music.wav out.mp4\n";
 
 struct Options {
-    int32_t fps = DEFAULT_FPS;
+    int32_t fps = DRIVEN_FPS;
     double from = 0.0;
-    double to = PASS_SECONDS;
+    double to = TIMELINE_PASS_SECONDS;
     std::string png, y4m, wav, hashes;
     std::string module = MODULE_FILE_NAME;
     bool moduleGiven = false;
@@ -89,11 +79,6 @@ int usageError(const std::string& message) {
 int failure(const std::string& message) {
     std::fprintf(stderr, "introcapture: %s\n", message.c_str());
     return EXIT_FAILED;
-}
-
-// Output frames of sound that the device has consumed by the start of video frame f.
-int64_t soundFramesBefore(int64_t videoFrame, int32_t fps) {
-    return videoFrame * INTRO_OUTPUT_RATE / fps;
 }
 
 int64_t firstWrittenFrame(const Options& options) {
@@ -134,7 +119,7 @@ std::string applyOption(const std::string& name, const std::string& value, Optio
     double number = 0;
     if (name == "--fps") {
         if (!parseNumber(value, number) || number != std::floor(number) || number < 1 ||
-            number > MAX_FPS) {
+            number > MAX_DRIVEN_FPS) {
             return "--fps needs a whole number from 1 to 1000, not '" + value + "'";
         }
         options.fps = static_cast<int32_t>(number);
@@ -195,10 +180,6 @@ std::string parseOptions(int argc, char** argv, Options& options) {
     if (options.to <= options.from) return "--to must come after --from";
     return checkSpan(options);
 }
-
-uint32_t fixedClock() {
-    return 0;
-}  // seeds the generator with 0 on every run
 
 struct Capture {
     FrameOutput frames;
@@ -267,45 +248,36 @@ bool noteFailure(Capture& capture, const std::string& path, int error) {
 // Writes a captured frame (index within the span written; frame counted from
 // the start) and its sound to every output asked for.
 bool writeCaptured(Capture& capture, const Options& options, int64_t index, int64_t frame,
-                   int32_t row, const std::vector<int16_t>& sound) {
-    const uint32_t soundFrames = static_cast<uint32_t>(sound.size() / 2);
+                   int32_t row, const int16_t* sound, uint32_t soundFrames) {
     if (capture.writesFrames && !writeFrame(capture.frames, framebuffer, index)) {
         return noteFailure(capture, options.y4m.empty() ? options.png : options.y4m, errno);
     }
-    if (capture.writesWav && !writeWavFrames(capture.wav, sound.data(), soundFrames)) {
+    if (capture.writesWav && !writeWavFrames(capture.wav, sound, soundFrames)) {
         return noteFailure(capture, options.wav, capture.wav.error);
     }
     if (capture.hashes.output.file != nullptr &&
-        !writeHashLine(capture.hashes, frame, options.fps, timelineClock, row, framebuffer,
-                       sound.data(), soundFrames)) {
+        !writeHashLine(capture.hashes, frame, options.fps, timelineClock, row, framebuffer, sound,
+                       soundFrames)) {
         return noteFailure(capture, options.hashes, errno);
     }
     return true;
 }
 
-// One video frame: the timeline at the row now heard, then the sound heard
-// while the frame is shown, then the refill of what the device has played.
-bool captureFrame(Capture& capture, const Options& options, int64_t frame, int64_t firstWritten,
-                  std::vector<int16_t>& sound) {
-    const int32_t fps = options.fps;
-    const int32_t row = currentRow(introSong());
-    renderFrame(100.0f / static_cast<float>(fps), row);
-    const int64_t soundFrames = soundFramesBefore(frame + 1, fps) - soundFramesBefore(frame, fps);
-    sound.resize(2 * static_cast<size_t>(soundFrames));
-    consumeVirtualWave(sound.data(), static_cast<uint32_t>(soundFrames));
-    refillPass();
+// One driven frame, written once the span asked for has begun.
+bool captureFrame(Capture& capture, const Options& options, int64_t firstWritten) {
+    const int64_t frame = driveFrame();
     if (frame < firstWritten) return true;
-    return writeCaptured(capture, options, frame - firstWritten, frame, row, sound);
+    return writeCaptured(capture, options, frame - firstWritten, frame, drivenRun.row,
+                         drivenRun.share, drivenRun.shareFrames);
 }
 
 bool renderFrames(Capture& capture, const Options& options) {
     const int64_t firstWritten = firstWrittenFrame(options);
     const int64_t end = endFrame(options);
-    std::vector<int16_t> sound;
     ProgressBar progress = makeProgressBar();
     bool written = true;
     for (int64_t frame = 0; frame < end && written; ++frame) {
-        written = captureFrame(capture, options, frame, firstWritten, sound);
+        written = captureFrame(capture, options, firstWritten);
         char detail[32];
         std::snprintf(detail, sizeof detail, "%.1f s", static_cast<double>(frame) / options.fps);
         showProgress(progress, static_cast<double>(frame + 1) / end, detail, false);
@@ -330,27 +302,25 @@ int run(const Options& options) {
     std::string error = refuseOverwritingModule(options);
     if (!error.empty()) return failure(error);
     resetMemoryVideo();
-    resetVirtualWave();
-    IntroPlatform platform{memoryVideoDevice(), fixedClock, virtualWaveOutput()};
-    platform.moduleFile = options.module.c_str();
+    DrivenSetup setup{memoryVideoDevice(), options.fps};
+    setup.moduleFile = options.module.c_str();
     char installedModule[PATH_MAX];
     if (!options.moduleGiven && installedModulePathOfThisProgram(MODULE_FILE_NAME, installedModule,
                                                                  sizeof installedModule)) {
-        platform.installedModuleFile = installedModule;  // as the installed intro finds it
+        setup.installedModuleFile = installedModule;  // as the installed intro finds it
     }
-    platform.drivenPlayback = true;
-    platform.programName = "introcapture";
-    if (startIntro(platform) != 0) return EXIT_FAILED;  // the reason is on stderr already
+    setup.programName = "introcapture";
+    if (startDrivenRun(setup) != 0) return EXIT_FAILED;  // the reason is on stderr already
 
     Capture capture{};
     OutputsGuard guard{capture, false};
     error = openOutputs(options, capture);
     if (!error.empty()) {
-        finishIntro(nullptr);
+        finishDrivenRun();
         return failure(error);
     }
     const bool rendered = renderFrames(capture, options);
-    finishIntro(nullptr);
+    finishDrivenRun();
     const bool closed = closeOutputs(capture, options);
     if (!rendered || !closed) {
         return failure("cannot write " + capture.failedPath + ": " + std::strerror(capture.error));

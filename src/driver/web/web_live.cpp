@@ -6,30 +6,18 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "display/display.h"
 #include "driver/web/web_entry.h"
-#include "effects2d/text.h"
 #include "music/audio_output.h"
 #include "platform/clock.h"
 #include "platform/web/web_video_device.h"
 #include "platform/web/web_wave_output.h"
-#include "shared/framebuffer.h"
 
 namespace {
 
 constexpr const char* CLICK_LINE = "click or press a key to start";
 constexpr const char* TAP_LINE = "tap or press a key to start";
-constexpr int32_t START_LINE_Y = 207;  // two text heights below "loading."
-
-void drawLoadingFrame(const char* startLine) {
-    std::memset(framebuffer, 0, sizeof framebuffer);
-    drawTextLine(framebuffer, "loading.", 256, 187, 6.0f);
-    if (startLine != nullptr) drawTextLine(framebuffer, startLine, 256, START_LINE_Y, 6.0f);
-    presentFrame(framebuffer);
-}
-
 void tellPageEnded() {
     EM_ASM({
         if (Module.onIntroEnded) Module.onIntroEnded();
@@ -64,7 +52,7 @@ EMSCRIPTEN_KEEPALIVE int webShowLoading() {
         webStage = WebStage::Failed;
         return status;
     }
-    drawLoadingFrame(nullptr);
+    showLoadingFrame(nullptr);
     return 0;
 }
 
@@ -72,7 +60,7 @@ EMSCRIPTEN_KEEPALIVE int webShowLoading() {
 // touch screen), and the wait for the gesture.
 EMSCRIPTEN_KEEPALIVE void webOfferStart(int touchScreen) {
     if (webStage != WebStage::Loading) return;
-    drawLoadingFrame(touchScreen != 0 ? TAP_LINE : CLICK_LINE);
+    showLoadingFrame(touchScreen != 0 ? TAP_LINE : CLICK_LINE);
     webStage = WebStage::Waiting;
 }
 
@@ -80,7 +68,7 @@ EMSCRIPTEN_KEEPALIVE void webOfferStart(int touchScreen) {
 // while the rest of start-up runs.
 EMSCRIPTEN_KEEPALIVE void webDropStartLine() {
     if (webStage != WebStage::Waiting) return;
-    drawLoadingFrame(nullptr);
+    showLoadingFrame(nullptr);
     webStage = WebStage::Starting;
 }
 

@@ -9,7 +9,7 @@
 
 #include "driver/web/web_entry.h"
 #include "floop.h"
-#include "run_hashes.h"
+#include "shared/run_hashes.h"
 #include "web/native_music.h"
 
 namespace {
