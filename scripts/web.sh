@@ -64,7 +64,7 @@ cmake --build "$HOST_BUILD" -j "$JOBS" --target "${HOST_TARGETS[@]}"
 emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DINTRO_HOST_BUILD="$HOST_BUILD" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
     >build/web-build.configure.log 2>&1 || { cat build/web-build.configure.log; exit 1; }
-cmake --build build/web-build -j "$JOBS" --target intro_web
+cmake --build build/web-build -j "$JOBS" --target web_site
 
 echo "built build/web: $(cd build/web && ls | tr '\n' ' ')"
 [ "$MODE" = --build ] && exit 0

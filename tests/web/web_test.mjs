@@ -322,9 +322,12 @@ async function testLive(browser, base, native) {
   check('live: the canvas shows the intro\'s frame of the title phase',
         canvas.differing === 0 && canvas.status.clock < 20 && canvas.lit > 0.5 * SCREEN_WIDTH * SCREEN_HEIGHT,
         `clock ${canvas.status.clock.toFixed(2)}, ${canvas.differing} differing values, ${canvas.lit} lit pixels`);
+  const lockHeld = await page.evaluate(() => window.intro.status().wakeLock);
   await page.keyboard.press('Escape');
   await waitForState(page, ['ended', 'failed'], 5000).catch(() => {});
   const ended = await page.evaluate(() => window.intro.status());
+  check('live: the screen is kept on while it plays and let go at the end', lockHeld && !ended.wakeLock,
+        `held while playing: ${lockHeld}, after Esc: ${ended.wakeLock}`);
   check('live: Esc ends the intro: exit line written, sound closed', ended.stage === 'ended' &&
         ended.audioState === 'none' && logs.some(line => line.includes('saatanan ikkuna')),
         JSON.stringify(ended));
@@ -425,6 +428,30 @@ async function testPhone(browser, base) {
   await page.close();
 }
 
+// A shared link's card: title, description, preview image and icon, each there.
+async function testSharing(browser, base) {
+  const {page} = await openPage(browser, `${base}/index.html?at=0`);
+  const head = await page.evaluate(() => {
+    const meta = name => (document.querySelector(`meta[property="${name}"], meta[name="${name}"]`) || {}).content;
+    return {title: document.title, description: meta('description'), ogTitle: meta('og:title'),
+            ogDescription: meta('og:description'), image: meta('og:image'),
+            icon: (document.querySelector('link[rel="icon"]') || {}).href};
+  });
+  const fetched = await Promise.all([head.image, head.icon].map(async url => {
+    const response = url ? await fetch(new URL(url, base)) : null;
+    if (!response || !response.ok) return null;
+    const bytes = Buffer.from(await response.arrayBuffer());
+    return {type: response.headers.get('content-type'), width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20)};
+  }));
+  check('sharing: the page has a title, a description and link-preview tags',
+        /Tarvex2001/.test(head.title) && head.description && head.ogTitle && head.ogDescription,
+        JSON.stringify(head));
+  check('sharing: the preview is a 512 x 384 picture of the title and the icon a 32 x 32 one',
+        fetched[0] && fetched[0].type === 'image/png' && fetched[0].width === 512 && fetched[0].height === 384 &&
+        fetched[1] && fetched[1].width === 32 && fetched[1].height === 32, JSON.stringify(fetched));
+  await page.close();
+}
+
 // The music the page composes is the native build's floop.xm, byte for byte.
 function fnv1a(bytes) {
   const MASK = (1n << 64n) - 1n, PRIME = 0x100000001b3n;
@@ -449,7 +476,8 @@ async function visitTransfer(browser, url, conditions, cpuRate) {
     parts[name] = (parts[name] || 0) + event.encodedDataLength;
   });
   await page.setViewport({width: 1024, height: 768});
-  await page.goto(url);
+  // Not waiting for the load event: the parts are still arriving then.
+  await page.goto(url, {waitUntil: 'domcontentloaded'});
   return {page, parts};
 }
 
@@ -545,6 +573,7 @@ async function testMessages(browser, base) {
      expect: /stopped because of an error/},
     {name: 'opened from disk', url: `file://${path.resolve(options.site)}/index.html`, expect: /cannot run from a file on the disk/},
     {name: 'a capture past its maximum', url: 'index.html?at=90000', expect: /\?at= needs a number of seconds from 0 to 86400/},
+    {name: 'a capture at no number', url: 'index.html?at=soon', expect: /\?at= needs a number of seconds from 0 to 86400/},
   ];
   for (const test of cases) {
     const url = test.url && test.url.startsWith('file:') ? test.url : `${base}/${test.url || 'index.html'}`;
@@ -624,6 +653,7 @@ try {
     await testLive(browser, base, native);
     await testPhone(browser, base);
     await testMessages(browser, base);
+    await testSharing(browser, base);
     console.log(`${passed} passed, ${failed} failed`);
   }
 } catch (error) {

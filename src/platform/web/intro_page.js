@@ -186,6 +186,7 @@
   function countArrival(part, bytes) {
     arrived[part] += bytes;
     const whole = PART_BYTES['intro.wasm'] + PART_BYTES['intro.js'];
+    if (!(whole > 0)) return;  // a page script the build did not write
     setProgress((arrived['intro.wasm'] + arrived['intro.js']) / whole);
   }
 
@@ -414,6 +415,7 @@
     audioTime: Module && Module.webAudioContext ? Module.webAudioContext.currentTime : null,
     audioState: Module && Module.webAudioContext ? Module.webAudioContext.state : 'none',
     audioNode: Module && Module.webAudioNode ? Module.webAudioNode.constructor.name : 'none',
+    wakeLock: wakeLock !== null && !wakeLock.released,
   });
 
   // --- capture -----------------------------------------------------------------
@@ -462,13 +464,8 @@
   async function runCapture() {
     const seconds = Number(params.get('at'));
     const kept = Number(params.get('keep') || 0);
-    // The bounds are the program's; before it runs, only the form is checked.
-    if (params.get('at') === '' || !(seconds >= 0)) {
-      fail(WORDS.at(86400));
-      return;
-    }
-    await loadEverything();
-    if (!(seconds <= numbers.maxCaptureSeconds)) {
+    await loadEverything();  // the bounds are the program's
+    if (params.get('at') === '' || !(seconds >= 0 && seconds <= numbers.maxCaptureSeconds)) {
       fail(WORDS.at(numbers.maxCaptureSeconds));
       return;
     }
