@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "display/display.h"
@@ -35,6 +36,14 @@ namespace {
 
 constexpr const char* STAGE_NAMES[] = {"loading",   "waiting",  "starting",  "playing",  "ended",
                                        "capturing", "captured", "measuring", "measured", "failed"};
+static_assert(std::size(STAGE_NAMES) == static_cast<size_t>(WebStage::Failed) + 1,
+              "a name for every stage, in the order of WebStage");
+
+// What the page reads back: the numbers it shares, the last scale plan.
+struct WebShared {
+    char numbers[768];
+    int32_t scalePlan[7];
+} shared;
 
 struct WebCapture {
     // The sound kept for the page (at most keptFrames frames from 0) and the
@@ -43,8 +52,6 @@ struct WebCapture {
     std::vector<int16_t> kept;
     uint64_t soundHash;
     char hashText[17];
-    char numbers[768];
-    int32_t scalePlan[7];
 } capture;
 
 double nowMs() {
@@ -93,12 +100,12 @@ EMSCRIPTEN_KEEPALIVE const char* webNumbers() {
         std::strncat(stages, name, sizeof stages - std::strlen(stages) - 1);
         std::strncat(stages, "\"", sizeof stages - std::strlen(stages) - 1);
     }
-    std::snprintf(capture.numbers, sizeof capture.numbers,
+    std::snprintf(shared.numbers, sizeof shared.numbers,
                   "{\"screenWidth\":%d,\"screenHeight\":%d,\"outputRate\":%d,\"captureFps\":%d,"
                   "\"maxCaptureSeconds\":%d,\"maxKeptSoundSeconds\":%d,\"stages\":[%s]}",
                   SCREEN_WIDTH, SCREEN_HEIGHT, INTRO_OUTPUT_RATE, DRIVEN_FPS, MAX_CAPTURE_SECONDS,
                   MAX_KEPT_SOUND_SECONDS, stages);
-    return capture.numbers;
+    return shared.numbers;
 }
 
 // The desktop's scale plan for a window of the given device pixels: the
@@ -107,8 +114,8 @@ EMSCRIPTEN_KEEPALIVE const int32_t* webPlanScale(int screenWidth, int screenHeig
     const ScaleSteps steps = planScaleSteps(screenWidth, screenHeight, SCREEN_WIDTH, SCREEN_HEIGHT);
     const int32_t plan[7] = {steps.multiple, steps.wholeWidth,   steps.wholeHeight,  steps.target.x,
                              steps.target.y, steps.target.width, steps.target.height};
-    std::memcpy(capture.scalePlan, plan, sizeof plan);
-    return capture.scalePlan;
+    std::memcpy(shared.scalePlan, plan, sizeof plan);
+    return shared.scalePlan;
 }
 
 // Capture: start-up on the canvas and the virtual sound device, keeping the
