@@ -385,6 +385,25 @@ async function testLive(browser, base, native) {
   check('live: closing the page ends it', afterClose.stage === 'ended' &&
         closing.logs.some(line => line.includes('saatanan ikkuna')), JSON.stringify(afterClose));
   await closing.page.close();
+
+  // A browser with only the prefixed calls, as Safari had them.
+  const prefixed = await openPage(browser, `${base}/index.html`, page => page.evaluateOnNewDocument(() => {
+    const request = Element.prototype.requestFullscreen, exit = Document.prototype.exitFullscreen;
+    const current = Object.getOwnPropertyDescriptor(Document.prototype, 'fullscreenElement').get;
+    Element.prototype.webkitRequestFullscreen = request;
+    Document.prototype.webkitExitFullscreen = exit;
+    Object.defineProperty(Document.prototype, 'webkitFullscreenElement', {get: current});
+    delete Element.prototype.requestFullscreen;
+    delete Document.prototype.exitFullscreen;
+    Object.defineProperty(Document.prototype, 'fullscreenElement', {get: () => undefined});
+  }));
+  await waitForState(prefixed.page, ['waiting', 'failed'], 20000);
+  await prefixed.page.keyboard.press('KeyF');
+  await waitForState(prefixed.page, ['playing', 'failed'], 20000);
+  const prefixedFull = await prefixed.page.evaluate(() => document.webkitFullscreenElement != null);
+  check('live: with only the prefixed call, F still goes full screen, without an error',
+        prefixedFull && prefixed.problems.length === 0, `full screen: ${prefixedFull}; ${prefixed.problems.join(' | ')}`);
+  await prefixed.page.close();
 }
 
 // A phone: 390 x 844 CSS pixels, touch, portrait then landscape.
