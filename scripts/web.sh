@@ -1,21 +1,46 @@
 #!/usr/bin/env bash
 # The web edition: installs what is missing (Debian's emscripten), builds
-# build/web/ (index.html, intro.js, intro.wasm, floop.xm) and serves it on a
-# local port, printing the address. The folder works on any static web host
-# as it is: no special headers are needed.
-#   scripts/web.sh            build and serve on port 8019 (PORT=... for another)
-#   scripts/web.sh --build    build only
-#   scripts/web.sh --test     build, then test it in headless Chromium (tests/web)
-#   scripts/web.sh --bench    build, then time a pass in Chromium beside the native build
+# build/web/ and serves it, printing the address. The folder works on any
+# static web host as it is: no special headers are needed.
+usage() {
+    cat <<'TEXT'
+usage: scripts/web.sh [MODE] [--host ADDRESS]
+  (no mode)        build build/web and serve it on port 8019 (PORT=... for another)
+  --build          build only
+  --test           build, then test it in headless Chromium (tests/web)
+  --bench          build, then time a pass in Chromium beside the native build
+  --host ADDRESS   serve on ADDRESS instead of 127.0.0.1 (HOST=... likewise),
+                   e.g. 0.0.0.0 to try the page from a phone on the same network
+  --help           print this
+HOST_BUILD=DIR reuses a configured native build folder for the artwork.
+TEXT
+}
 set -euo pipefail
 cd "$(dirname "$0")/.."
+MODE=serve
+HOST=${HOST:-127.0.0.1}
+while [ $# -gt 0 ]; do
+    case $1 in
+    --build | --test | --bench) MODE=$1 ;;
+    --host)
+        [ $# -ge 2 ] || { echo "web.sh: --host needs an address" >&2; exit 2; }
+        HOST=$2
+        shift
+        ;;
+    --host=*) HOST=${1#--host=} ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "web.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
+    esac
+    shift
+done
 source scripts/deps.sh
-MODE=${1:-serve}
 install_deps "${BUILD_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}"
 if [ "$MODE" = --test ] || [ "$MODE" = --bench ]; then
     install_deps "${WEB_TEST_PACKAGES[@]}"
     install_node
 fi
+# A fresh clone has no build folder yet; the logs below go there.
+mkdir -p build
 
 JOBS=${JOBS:-$(nproc)}
 # emscripten's JavaScript tools live in Debian's node folder, which a node
@@ -32,14 +57,14 @@ if [ -z "$HOST_BUILD" ] || [ ! -f "$HOST_BUILD/build.ninja" ]; then
         -DINTRO_BENCH=OFF >build/host.configure.log 2>&1 || { cat build/host.configure.log; exit 1; }
 fi
 HOST_BUILD=$(cd "$HOST_BUILD" && pwd)
-HOST_TARGETS=(embedded_assets floop_xm)
+HOST_TARGETS=(embedded_assets desktop_icons floop_xm)
 [ "$MODE" = --test ] && HOST_TARGETS+=(introcapture)
 cmake --build "$HOST_BUILD" -j "$JOBS" --target "${HOST_TARGETS[@]}"
 
 emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DINTRO_HOST_BUILD="$HOST_BUILD" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
     >build/web-build.configure.log 2>&1 || { cat build/web-build.configure.log; exit 1; }
-cmake --build build/web-build -j "$JOBS" --target intro_web
+cmake --build build/web-build -j "$JOBS" --target web_site
 
 echo "built build/web: $(cd build/web && ls | tr '\n' ' ')"
 [ "$MODE" = --build ] && exit 0
@@ -58,7 +83,8 @@ install_test_modules() {
 if [ "$MODE" = --test ]; then
     install_test_modules
     exec node tests/web/web_test.mjs --site build/web --modules build/web-test \
-        --introcapture "$HOST_BUILD/tools/introcapture/introcapture" --golden tests/golden/intro.golden
+        --introcapture "$HOST_BUILD/tools/introcapture/introcapture" --module "$HOST_BUILD/floop.xm" \
+        --golden tests/golden/intro.golden
 fi
 
 if [ "$MODE" = --bench ]; then
@@ -70,13 +96,16 @@ if [ "$MODE" = --bench ]; then
     echo "native:"
     build/bench-native/bench/bench_frame_pass
     node tests/web/web_test.mjs --bench --site build/web --modules build/web-test
-    echo "download: $(stat -c '%n %s' build/web/intro.wasm build/web/intro.js build/web/floop.xm \
+    # Start-up on the browser's slow network and processor presets.
+    node tests/web/web_test.mjs --measure --site build/web --modules build/web-test
+    echo "download: $(stat -c '%n %s' build/web/intro.wasm build/web/intro.js \
         build/web/index.html build/web/intro_page.js | tr '\n' ',')"
     echo "  compressed (gzip -9): wasm $(gzip -9c build/web/intro.wasm | wc -c)," \
-        "js $(gzip -9c build/web/intro.js | wc -c), music $(gzip -9c build/web/floop.xm | wc -c)"
+        "js $(gzip -9c build/web/intro.js | wc -c)"
     exit 0
 fi
 
 PORT=${PORT:-8019}
-echo "serving build/web at http://127.0.0.1:$PORT/ (Ctrl-C ends)"
-exec python3 -m http.server "$PORT" --bind 127.0.0.1 --directory build/web
+echo "serving build/web at http://$HOST:$PORT/ (Ctrl-C ends)"
+[ "$HOST" = 127.0.0.1 ] || echo "  (on another address the browser may refuse the wake lock; the intro still plays)"
+exec python3 -m http.server "$PORT" --bind "$HOST" --directory build/web

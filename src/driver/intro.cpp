@@ -91,13 +91,6 @@ bool loadMusic(const char* fileName, const char* installed) {
     return reportLoadFailure(fileName, whyModuleFailed(fileName));
 }
 
-// At time 6 the line is whole, white and unsheared, centred on column 256.
-void showLoadingFrame() {
-    std::memset(framebuffer, 0, sizeof framebuffer);
-    drawTextLine(framebuffer, "loading.", 256, 187, 6.0f);
-    presentFrame(framebuffer);
-}
-
 // Renders the first two seconds of music, then the device and the playback
 // thread take over.
 bool startMusic(bool driven) {
@@ -120,7 +113,7 @@ bool bringUpScreen(const IntroPlatform& platform) {
     if (!opened.display) return false;
     initLineOffsets();
     prepareFont();  // before the loading frame, which is drawn with it
-    showLoadingFrame();
+    showLoadingFrame(nullptr);
     return true;
 }
 
@@ -153,6 +146,17 @@ int failStartup() {
 }
 
 }  // namespace
+
+// At time 6 a line is whole, white and unsheared, centred on column 256.
+void showLoadingFrame(const char* lineBelow) {
+    constexpr float STEADY_TIME = 6.0f;
+    constexpr int32_t CENTRE_X = 256, LOADING_Y = 187;
+    constexpr int32_t BELOW_Y = LOADING_Y + 4 * GLYPH_SIZE;  // two lines lower (rows drawn twice)
+    std::memset(framebuffer, 0, sizeof framebuffer);
+    drawTextLine(framebuffer, "loading.", CENTRE_X, LOADING_Y, STEADY_TIME);
+    if (lineBelow != nullptr) drawTextLine(framebuffer, lineBelow, CENTRE_X, BELOW_Y, STEADY_TIME);
+    presentFrame(framebuffer);
+}
 
 float computeFrameDelta(uint32_t previousFrameTime, uint32_t now) {
     const uint32_t elapsedMilliseconds = now - previousFrameTime;

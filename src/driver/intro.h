@@ -55,6 +55,9 @@ void runIntroFrame(const IntroPlatform& platform);
 // The exit steps: stops and frees the music, closes the audio device, writes
 // the console line to console (none when null) and closes the display.
 void finishIntro(std::FILE* console);
+// Draws and presents the loading frame: "loading." and, unless null, a line
+// below it (the browser asks for a click there).
+void showLoadingFrame(const char* lineBelow);
 // The song playing between startIntro and finishIntro.
 const Song* introSong();
 

@@ -1,21 +1,21 @@
 // The web edition's entry: the same driver, run by the page (index.html,
-// intro_page.js) through the exported functions below, since a browser page
-// may not block in a loop of its own.
-//
-// Live: the loading frame shows at once with a line asking for a click; the
-// click (or a key) starts the rest of start-up and the music, then one frame
-// per animation frame. With no playback thread on the web, the audio output's
-// fill step runs at every animation frame and after every audio callback.
+// intro_page.js) through the exported functions here and in web/, since a
+// browser page may not block in a loop of its own. This file holds what the
+// modes share (the stage, the numbers, the scale plan), the capture and the
+// measure; web/web_live.cpp is the live mode, web/web_music.cpp the music.
 //
 // Capture: the driven run at 60 frames a second, as introcapture renders it,
 // with the same hashes as its --hashes log; the page shows the frame it
-// stops at.
+// stops at. The sound is hashed as it is made and kept only for the first
+// seconds a test asks for, so memory stays bounded however late the frame.
 //
 // Measure: one pass timed as bench_frame_pass times it natively.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "display/display.h"
@@ -23,132 +23,111 @@
 #include "driver/frame_pass.h"
 #include "driver/intro.h"
 #include "driver/timeline.h"
-#include "effects2d/text.h"
-#include "music/audio_output.h"
-#include "platform/clock.h"
+#include "driver/web/web_entry.h"
+#include "platform/scale_steps.h"
 #include "platform/web/web_video_device.h"
-#include "platform/web/web_wave_output.h"
 #include "shared/framebuffer.h"
 #include "shared/run_hashes.h"
 
+WebStage webStage = WebStage::Loading;
+IntroPlatform webPlatform;
+
 namespace {
 
-constexpr const char* START_LINE = "click or press a key to start";
-constexpr int32_t START_LINE_Y = 207;  // two text heights below "loading."
+constexpr const char* STAGE_NAMES[] = {"loading",   "waiting",  "starting",  "playing",  "ended",
+                                       "capturing", "captured", "measuring", "measured", "failed"};
+static_assert(std::size(STAGE_NAMES) == static_cast<size_t>(WebStage::Failed) + 1,
+              "a name for every stage, in the order of WebStage");
 
-enum class Stage : int32_t { Idle, Waiting, Playing, Capturing, Ended };
+// What the page reads back: the numbers it shares, the last scale plan.
+struct WebShared {
+    char numbers[768];
+    int32_t scalePlan[7];
+} shared;
 
-struct WebIntro {
-    Stage stage;
-    IntroPlatform platform;
-    // Capture: every frame of sound played so far and the running hash over it.
-    std::vector<int16_t> sound;
+struct WebCapture {
+    // The sound kept for the page (at most keptFrames frames from 0) and the
+    // running hash over all the sound so far.
+    int64_t keptFrames;
+    std::vector<int16_t> kept;
     uint64_t soundHash;
     char hashText[17];
-} web;
+} capture;
 
 double nowMs() {
     return emscripten_get_now();
 }
 
-void drawLoadingFrame(bool withStartLine) {
-    std::memset(framebuffer, 0, sizeof framebuffer);
-    drawTextLine(framebuffer, "loading.", 256, 187, 6.0f);
-    if (withStartLine) drawTextLine(framebuffer, START_LINE, 256, START_LINE_Y, 6.0f);
-    presentFrame(framebuffer);
-}
-
-void tellPageEnded() {
-    EM_ASM({
-        if (Module.onIntroEnded) Module.onIntroEnded();
-    });
-}
-
-void endLive() {
-    emscripten_cancel_main_loop();
-    setWebWaveFillHook(nullptr);
-    finishIntro(stdout);
-    web.stage = Stage::Ended;
-    tellPageEnded();
-}
-
-void liveFrame() {
-    refillPass();
-    runIntroFrame(web.platform);
-    if (quitRequested != 0) endLive();
+void keepSound(int64_t firstFrame) {
+    if (firstFrame >= capture.keptFrames) return;
+    const int64_t keep = std::min<int64_t>(drivenRun.shareFrames, capture.keptFrames - firstFrame);
+    capture.kept.insert(capture.kept.end(), drivenRun.share, drivenRun.share + 2 * keep);
 }
 
 void captureFrame() {
+    const int64_t first = soundFramesBefore(drivenRun.frames, drivenRun.fps);
     driveFrame();
-    web.sound.insert(web.sound.end(), drivenRun.share, drivenRun.share + 2 * drivenRun.shareFrames);
-    web.soundHash = hashSound(web.soundHash, drivenRun.share, drivenRun.shareFrames);
+    capture.soundHash = hashSound(capture.soundHash, drivenRun.share, drivenRun.shareFrames);
+    keepSound(first);
 }
 
 const char* hexText(uint64_t value) {
-    std::snprintf(web.hashText, sizeof web.hashText, "%016llx",
+    std::snprintf(capture.hashText, sizeof capture.hashText, "%016llx",
                   static_cast<unsigned long long>(value));
-    return web.hashText;
+    return capture.hashText;
 }
 
 }  // namespace
 
 extern "C" {
 
-// Live, step 1: the display and the loading frame with the start line.
-// 0, or the exit status after a failure (reported on standard error).
-EMSCRIPTEN_KEEPALIVE int webShowLoading() {
-    web.platform = {webVideoDevice(), readClockMilliseconds, webWaveOutput()};
-    web.platform.drivenPlayback = true;
-    const int status = showIntroLoadingFrame(web.platform);
-    if (status != 0) return status;
-    drawLoadingFrame(true);
-    web.stage = Stage::Waiting;
-    return 0;
+EMSCRIPTEN_KEEPALIVE int webStageIndex() {
+    return static_cast<int>(webStage);
 }
 
-// Live, step 2, right after the click: the loading frame without the line,
-// shown while the rest of start-up runs.
-EMSCRIPTEN_KEEPALIVE void webDropStartLine() {
-    if (web.stage == Stage::Waiting) drawLoadingFrame(false);
+// A failure the page met on its own side (a part it could not fetch, the
+// program stopping): the stage the page shows its message in.
+EMSCRIPTEN_KEEPALIVE void webFail() {
+    webStage = WebStage::Failed;
 }
 
-// Live, step 3: the rest of start-up, the music, then the frame loop.
-EMSCRIPTEN_KEEPALIVE int webStartLive() {
-    if (web.stage != Stage::Waiting) return 1;
-    const int status = prepareIntro(web.platform);
-    if (status != 0) {
-        web.stage = Stage::Ended;
-        return status;
+// The numbers the page shares with the program, as one JSON object.
+EMSCRIPTEN_KEEPALIVE const char* webNumbers() {
+    char stages[256] = "";
+    for (const char* name : STAGE_NAMES) {
+        std::strncat(stages, stages[0] != '\0' ? ",\"" : "\"",
+                     sizeof stages - std::strlen(stages) - 1);
+        std::strncat(stages, name, sizeof stages - std::strlen(stages) - 1);
+        std::strncat(stages, "\"", sizeof stages - std::strlen(stages) - 1);
     }
-    setWebWaveFillHook(refillPass);
-    web.stage = Stage::Playing;
-    quitRequested = 0;  // as the frame loop starts
-    emscripten_set_main_loop(liveFrame, 0, false);
-    return 0;
+    std::snprintf(shared.numbers, sizeof shared.numbers,
+                  "{\"screenWidth\":%d,\"screenHeight\":%d,\"outputRate\":%d,\"captureFps\":%d,"
+                  "\"maxCaptureSeconds\":%d,\"maxKeptSoundSeconds\":%d,\"stages\":[%s]}",
+                  SCREEN_WIDTH, SCREEN_HEIGHT, INTRO_OUTPUT_RATE, DRIVEN_FPS, MAX_CAPTURE_SECONDS,
+                  MAX_KEPT_SOUND_SECONDS, stages);
+    return shared.numbers;
 }
 
-// The page is going away (or Esc while waiting): one more frame, which reads
-// the close request from the page's events and runs the exit steps.
-EMSCRIPTEN_KEEPALIVE void webEnd() {
-    if (web.stage == Stage::Playing) {
-        liveFrame();
-    } else if (web.stage == Stage::Waiting) {
-        closeDisplay();
-        web.stage = Stage::Ended;
-        tellPageEnded();
-    }
+// The desktop's scale plan for a window of the given device pixels: the
+// whole multiple, the picture after it, and the box it is smoothed into.
+EMSCRIPTEN_KEEPALIVE const int32_t* webPlanScale(int screenWidth, int screenHeight) {
+    const ScaleSteps steps = planScaleSteps(screenWidth, screenHeight, SCREEN_WIDTH, SCREEN_HEIGHT);
+    const int32_t plan[7] = {steps.multiple, steps.wholeWidth,   steps.wholeHeight,  steps.target.x,
+                             steps.target.y, steps.target.width, steps.target.height};
+    std::memcpy(shared.scalePlan, plan, sizeof plan);
+    return shared.scalePlan;
 }
 
-EMSCRIPTEN_KEEPALIVE int webStage() {
-    return static_cast<int>(web.stage);
-}
-
-// Capture: start-up on the canvas and the virtual sound device.
-EMSCRIPTEN_KEEPALIVE int webStartCapture() {
-    web.sound.clear();
-    web.soundHash = FNV_OFFSET_BASIS;
+// Capture: start-up on the canvas and the virtual sound device, keeping the
+// first keptSeconds of sound for the page to read.
+EMSCRIPTEN_KEEPALIVE int webStartCapture(int keptSeconds) {
+    capture.keptFrames =
+        int64_t{std::clamp(keptSeconds, 0, MAX_KEPT_SOUND_SECONDS)} * INTRO_OUTPUT_RATE;
+    capture.kept.clear();
+    capture.kept.shrink_to_fit();
+    capture.soundHash = FNV_OFFSET_BASIS;
     const int status = startDrivenRun(DrivenSetup{webVideoDevice()});
-    web.stage = status == 0 ? Stage::Capturing : Stage::Ended;
+    webStage = status == 0 ? WebStage::Capturing : WebStage::Failed;
     return status;
 }
 
@@ -156,7 +135,8 @@ EMSCRIPTEN_KEEPALIVE int webStartCapture() {
 // call (the page splits a long capture to stay responsive); gives the number
 // of frames done in all.
 EMSCRIPTEN_KEEPALIVE double webCaptureUntil(double endFrame, int maxFrames) {
-    for (int i = 0; i < maxFrames && web.stage == Stage::Capturing && drivenRun.frames < endFrame;
+    if (webStage == WebStage::Captured) webStage = WebStage::Capturing;
+    for (int i = 0; i < maxFrames && webStage == WebStage::Capturing && drivenRun.frames < endFrame;
          ++i)
         captureFrame();
     return static_cast<double>(drivenRun.frames);
@@ -168,6 +148,7 @@ EMSCRIPTEN_KEEPALIVE double webCapturedFrames() {
 
 EMSCRIPTEN_KEEPALIVE void webCaptureShow() {
     presentFrame(framebuffer);
+    if (webStage == WebStage::Capturing) webStage = WebStage::Captured;
 }
 
 EMSCRIPTEN_KEEPALIVE int webCaptureRow() {
@@ -183,36 +164,33 @@ EMSCRIPTEN_KEEPALIVE const char* webCapturePixelHash() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* webCaptureSoundHash() {
-    return hexText(web.soundHash);
+    return hexText(capture.soundHash);
 }
 
 EMSCRIPTEN_KEEPALIVE const uint32_t* webFramebuffer() {
     return framebuffer;
 }
 
+// The kept sound: interleaved stereo from 0, webCaptureSoundValues values.
 EMSCRIPTEN_KEEPALIVE const int16_t* webCaptureSound() {
-    return web.sound.data();
+    return capture.kept.data();
 }
 
 EMSCRIPTEN_KEEPALIVE double webCaptureSoundValues() {
-    return static_cast<double>(web.sound.size());
+    return static_cast<double>(capture.kept.size());
 }
 
-// Live: the sound device's consumed bytes and the row now heard.
-EMSCRIPTEN_KEEPALIVE double webConsumedBytes() {
-    return audioOutput.device != nullptr && audioOutput.deviceOpen
-               ? static_cast<double>(audioOutput.device->position())
-               : 0.0;
-}
-
-EMSCRIPTEN_KEEPALIVE int webCurrentRow() {
-    return currentRow(introSong());
+// Frames of sound made so far, kept or not.
+EMSCRIPTEN_KEEPALIVE double webCaptureSoundFrames() {
+    return static_cast<double>(soundFramesBefore(drivenRun.frames, drivenRun.fps));
 }
 
 // Measure: one pass after a capture start-up; the figures go to the page.
 EMSCRIPTEN_KEEPALIVE void webMeasurePass() {
-    if (webStartCapture() != 0) return;
+    if (webStartCapture(0) != 0) return;
+    webStage = WebStage::Measuring;
     const FramePassFigures figures = measureFramePass(nowMs);
+    webStage = WebStage::Measured;
     // clang-format off
     EM_ASM({
         if (Module.onMeasured) {

@@ -1,5 +1,6 @@
 // The audio output: the ring of blocks, the block fill, the playback thread
-// and its stop handshake. The only code that talks to the wave output.
+// and its stop handshake. It alone opens, plays, resets and closes the wave
+// output; a driven run moves the virtual device's position itself.
 #include "music/audio_output.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The software mixer: the voice pool, the mixing of voices into single-precision
 // stereo frames, and the conversion of those frames to clipped 16-bit stereo.
-// The only code that reads sample data and moves play positions.
+// With its kernels (mix_kernels.h), the only code that reads sample data and
+// moves play positions.
 #pragma once
 
 #include <cstdint>

@@ -201,3 +201,9 @@ void volumeSlide(Channel* channel) {
     }
     channel->updateFlags |= UPDATE_VOLUME;
 }
+
+void volumeColumnPanningSlide(Channel* channel, uint8_t volumeColumn) {
+    const int64_t y = lowNibble(volumeColumn);
+    channel->panning = addSaturated(channel->panning, highNibble(volumeColumn) == 0xD ? -y : y);
+    channel->updateFlags |= UPDATE_PANNING;
+}

@@ -63,3 +63,6 @@ void applyTremor(Channel* channel);
 void applyAutoVibrato(Channel* channel, const Instrument& instrument);
 // Up by the high nibble of volumeSlideParam if it is set, else down by the low one.
 void volumeSlide(Channel* channel);
+// The volume column's panning slide, on every tick of the row: Dy left, Ey
+// right by y, saturating but not held within 0..255.
+void volumeColumnPanningSlide(Channel* channel, uint8_t volumeColumn);

@@ -360,12 +360,8 @@ void applyVolumeColumn(Channel* channel, uint8_t volumeColumn) {
             channel->updateFlags |= UPDATE_PANNING;
             break;
         case 0xD:
-            channel->panning = addSaturated(channel->panning, -int64_t{y});
-            channel->updateFlags |= UPDATE_PANNING;
-            break;
         case 0xE:
-            channel->panning = addSaturated(channel->panning, y);
-            channel->updateFlags |= UPDATE_PANNING;
+            volumeColumnPanningSlide(channel, volumeColumn);
             break;
         case 0xF:
             if (y != 0) channel->portaSpeed = 16 * y;

@@ -127,12 +127,8 @@ void volumeColumnTick(Channel* channel, uint8_t volumeColumn) {
             advanceVibrato(channel);
             break;
         case 0xD:
-            channel->panning = addSaturated(channel->panning, -int64_t{y});
-            channel->updateFlags |= UPDATE_PANNING;
-            break;
         case 0xE:
-            channel->panning = addSaturated(channel->panning, y);
-            channel->updateFlags |= UPDATE_PANNING;
+            volumeColumnPanningSlide(channel, volumeColumn);
             break;
         case 0xF:
             tonePortamento(channel);

@@ -1,8 +1,8 @@
 // The video device: what the presentation logic asks of the screen. A mode of
 // exactly width x height, a flip chain whose back buffer can be locked (address
 // and row pitch), a pixel format given as bit count and three masks, a flip that
-// waits, and the window's events. Two implementations: SDL2 (sdl_video_device)
-// and in memory (memory_video_device) for tests and offline tools.
+// waits, and the window's events. One implementation in each platform wing
+// (sdl/, web/) and one in memory (memory/) for tests and the driven run.
 #pragma once
 
 #include <cstdint>

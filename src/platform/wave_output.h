@@ -2,9 +2,9 @@
 // stereo PCM stream at a rate that plays one caller-owned buffer in an
 // endless loop, re-reading its memory on every pass (so a block rewritten
 // after it was played is heard on the next pass), and reports how many bytes
-// it has consumed. Two implementations: SDL2 (sdl_wave_output) and a virtual
-// one whose position its owner moves (virtual_wave_output), for tests and
-// offline tools.
+// it has consumed. One implementation in each platform wing (sdl/, web/) and
+// a virtual one whose position its owner moves (memory/), for tests and the
+// driven run.
 #pragma once
 
 #include <atomic>

@@ -39,6 +39,13 @@ constexpr int32_t DRAW_FLAT = 0;
 constexpr int32_t DRAW_GOURAUD = 1;
 constexpr int32_t DRAW_GOURAUD_HALO = 2;  // gouraud, then a dark enlarged copy behind each face
 
+// drawMesh's additive argument, its faceSkip that takes every face, and its
+// depthBoost for a mesh that does not pulse.
+constexpr int32_t BLEND_OPAQUE = 0;
+constexpr int32_t BLEND_ADDITIVE = 1;
+constexpr int32_t EVERY_FACE = 1;
+constexpr float NO_DEPTH_BOOST = 0.0f;
+
 // Halo: each face enlarged about the object's drawn origin, pushed back, grey.
 constexpr float HALO_SCALE = 1.1f;
 constexpr float HALO_DEPTH_OFFSET = 128.0f;

@@ -37,6 +37,32 @@ constexpr int32_t TUBE_OFFSET_Y = 57;   // and row 249 when it rests
 constexpr int32_t TUBE_RED = 255, TUBE_GREEN = 160, TUBE_BLUE = 64;
 constexpr int32_t SPHERE_RED = 127, SPHERE_GREEN = 192, SPHERE_BLUE = 64;
 constexpr float RAIN_TOP = -300.0f, RAIN_BOTTOM = 300.0f;
+constexpr int32_t SPHERE_DIVISIONS = 8;
+constexpr float SPHERE_RADIUS = 16.0f;
+
+// A tube's shape as makeTube takes it.
+struct TubeShape {
+    float baseRadius, tubeRadius, radialWobble, heightWobble, wobbleFrequency;
+    int32_t rings, segments, wobbleMode;
+};
+// The first tube wobbles three times around with its height on the cosine,
+// the second five times with the sine, on more rings.
+constexpr TubeShape TUBE_A_SHAPE{.baseRadius = 64.0f,
+                                 .tubeRadius = 32.0f,
+                                 .radialWobble = 24.0f,
+                                 .heightWobble = 24.0f,
+                                 .wobbleFrequency = 3.0f,
+                                 .rings = 48,
+                                 .segments = 16,
+                                 .wobbleMode = 0};
+constexpr TubeShape TUBE_B_SHAPE{.baseRadius = 64.0f,
+                                 .tubeRadius = 32.0f,
+                                 .radialWobble = 24.0f,
+                                 .heightWobble = 24.0f,
+                                 .wobbleFrequency = 5.0f,
+                                 .rings = 56,
+                                 .segments = 16,
+                                 .wobbleMode = 1};
 
 // rand() % n, for the non-negative values the generator gives.
 int32_t randomBelow(int32_t n) {
@@ -51,6 +77,12 @@ float randomHeight() {
 }
 float randomSpeed() {
     return static_cast<float>((randomBelow(400) + 50) * 0.01);
+}
+
+void makeTubeMesh(Mesh* tube, const TubeShape& shape) {
+    makeTube(tube, shape.baseRadius, shape.tubeRadius, shape.radialWobble, shape.heightWobble,
+             shape.wobbleFrequency, shape.rings, shape.segments, shape.wobbleMode);
+    computeNormals(tube);
 }
 
 void scatterObjects() {
@@ -78,8 +110,8 @@ void advancePulse(float frameDelta, int32_t row) {
 void turnAndDrawTube(uint32_t* framebuffer, Mesh* tube, float frameDelta, int32_t offsetY) {
     rotateMesh(tube, std::cos(sceneAngle) * frameDelta * TUBE_TURN_X_PER_10MS,
                std::sin(sceneAngle) * frameDelta * TUBE_TURN_Y_PER_10MS, 0.0f);
-    drawMesh(framebuffer, tube, 0, DRAW_GOURAUD_HALO, TUBE_RED, TUBE_GREEN, TUBE_BLUE, 1,
-             TUBE_OFFSET_X, offsetY, beatPulse);
+    drawMesh(framebuffer, tube, BLEND_OPAQUE, DRAW_GOURAUD_HALO, TUBE_RED, TUBE_GREEN, TUBE_BLUE,
+             EVERY_FACE, TUBE_OFFSET_X, offsetY, beatPulse);
 }
 
 // Moves a sphere down; past the bottom it starts again at the top somewhere new.
@@ -97,13 +129,11 @@ void fallObject(FlyingObject& object, float frameDelta) {
 
 void initScenes() {
     scatterObjects();
-    makeSphere(&baseSphere, 8, 16.0f);
+    makeSphere(&baseSphere, SPHERE_DIVISIONS, SPHERE_RADIUS);
     copyFaces(&baseSphere, &workMesh);
     copyVertices(&baseSphere, &workMesh);
-    makeTube(&tubeA, 64.0f, 32.0f, 24.0f, 24.0f, 3.0f, 48, 16, 0);
-    computeNormals(&tubeA);
-    makeTube(&tubeB, 64.0f, 32.0f, 24.0f, 24.0f, 5.0f, 56, 16, 1);
-    computeNormals(&tubeB);
+    makeTubeMesh(&tubeA, TUBE_A_SHAPE);
+    makeTubeMesh(&tubeB, TUBE_B_SHAPE);
     lightDirection = Vector3{0.70710677f, 0.0f, -0.70710677f};  // (sin, 0, -cos) of pi/4
 }
 
@@ -149,7 +179,8 @@ void drawSphereRainScene(uint32_t* framebuffer, float frameDelta) {
         rotateMesh(&workMesh, 0.0f, static_cast<float>(i) * EIGHT_PI + sceneAngle, 0.0f);
         // The sphere is drawn where it was when the frame began.
         fallObject(object, frameDelta);
-        drawMesh(framebuffer, &workMesh, 1, DRAW_GOURAUD, SPHERE_RED, SPHERE_GREEN, SPHERE_BLUE, 1,
-                 0, 0, 0.0f);
+        // The offsets move only a halo's picture, and the spheres have none.
+        drawMesh(framebuffer, &workMesh, BLEND_ADDITIVE, DRAW_GOURAUD, SPHERE_RED, SPHERE_GREEN,
+                 SPHERE_BLUE, EVERY_FACE, 0, 0, NO_DEPTH_BOOST);
     }
 }

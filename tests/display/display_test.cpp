@@ -7,15 +7,14 @@
 
 #include "platform/memory/memory_video_device.h"
 #include "shared/framebuffer.h"
+#include "support/module_state.h"
 
 namespace {
 
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetMemoryVideo();
-        displayState = DisplayState{};
-        quitRequested = 0;
+        resetModuleState();
         useVideoDevice(memoryVideoDevice());
         for (int i = 0; i < PIXEL_COUNT; ++i)
             pixels[i] = 0x00FFFFFF & (i * 2654435761u);

@@ -11,6 +11,7 @@
 
 #include "platform/memory/memory_video_device.h"
 #include "platform/memory/virtual_wave_output.h"
+#include "support/module_state.h"
 #include "xm_writer.h"
 
 namespace {
@@ -46,7 +47,7 @@ protected:
         const std::vector<uint8_t> bytes = writeXm(XmModule{});
         std::ofstream(module, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        resetMemoryVideo();
+        resetModuleState();
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
 
@@ -63,7 +64,6 @@ protected:
 // 144 frames a second leaves a remainder, so the shares differ from frame to frame.
 TEST_F(DrivenRunTest, DevicePlaysExactlyTheSoundOfTheFramesDrawn) {
     constexpr int32_t FPS = 144;
-    timelineClock = 0.0f;  // other tests of this program have moved it
     ASSERT_EQ(start(FPS), 0);
     EXPECT_EQ(virtualWave.plays, 1);
     for (int64_t frame = 0; frame < 2 * FPS; ++frame) {

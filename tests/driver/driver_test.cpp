@@ -16,6 +16,7 @@
 #include "music/audio_output.h"
 #include "platform/memory/memory_video_device.h"
 #include "platform/memory/virtual_wave_output.h"
+#include "support/module_state.h"
 #include "xm_writer.h"
 
 namespace {
@@ -47,8 +48,7 @@ protected:
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(directory);
         writeModule(writeXm(XmModule{}));
-        resetMemoryVideo();
-        resetVirtualWave();
+        resetModuleState();
     }
     void TearDown() override {
         std::filesystem::current_path(previousDirectory);

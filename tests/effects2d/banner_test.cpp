@@ -11,6 +11,7 @@
 #include "effects2d/prepared_pictures.h"
 #include "effects2d/text.h"
 #include "shared/framebuffer.h"
+#include "support/module_state.h"
 
 namespace {
 
@@ -27,10 +28,8 @@ bool fontInk(int glyph, int column, int row) {
 class Banner : public testing::Test {
 protected:
     void SetUp() override {
+        resetModuleState();
         prepareFont();
-        std::fill(std::begin(bannerGrid), std::end(bannerGrid), uint8_t{0});
-        bannerPhase = 0.0f;
-        bannerLineIndex = 0;
         for (int i = 0; i < 25; ++i) {
             litCellSprite[i] = 0x00FF0000u | uint32_t(0x10 + 9 * i) << 8 | uint32_t(250 - i);
             unlitCellSprite[i] = uint32_t(0x40 + i) << 16 | uint32_t(3 * i) << 8 | 0x01u;

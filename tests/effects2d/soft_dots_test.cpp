@@ -9,6 +9,7 @@
 #include "effects2d/prepared_pictures.h"
 #include "effects2d/soft_dots.h"
 #include "shared/framebuffer.h"
+#include "support/module_state.h"
 
 namespace {
 
@@ -247,12 +248,10 @@ protected:
     std::vector<uint32_t> expected = std::vector<uint32_t>(PIXEL_COUNT);
 
     void SetUp() override {
+        resetModuleState();
         buildSoftDisc();
-        std::fill(std::begin(dotMask), std::end(dotMask), uint8_t{0});
         for (int i = 0; i < PIXEL_COUNT; ++i)
             framebuffer[i] = expected[i] = 0x00FFFFFF;
-        dotZoomAngle = 0.0f;
-        dotDriftAngle = 0.0f;
     }
     void TearDown() override { std::fill(std::begin(dotMask), std::end(dotMask), uint8_t{0}); }
 

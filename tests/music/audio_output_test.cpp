@@ -16,6 +16,7 @@
 #include "music/xm_loader.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "support/fake_replay.h"
+#include "support/module_state.h"
 #include "xm_writer.h"
 
 namespace {
@@ -43,8 +44,8 @@ std::vector<int16_t> renderOffline(Song* song, int32_t blockCount) {
 class AudioOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetModuleState();
         installMemoryFileHooks();
-        resetVirtualWave();
         useWaveOutput(virtualWaveOutput());
         song = fakeReplaySong();
     }

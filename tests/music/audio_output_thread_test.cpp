@@ -18,6 +18,7 @@
 #include "music/xm_loader.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "support/fake_replay.h"
+#include "support/module_state.h"
 #include "xm_writer.h"
 
 namespace {
@@ -51,8 +52,8 @@ private:
 class PlaybackThread : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetModuleState();
         installMemoryFileHooks();
-        resetVirtualWave();
         useWaveOutput(virtualWaveOutput());
         ASSERT_TRUE(openAudio(44100));
         song = fakeReplaySong();

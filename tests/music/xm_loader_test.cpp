@@ -11,6 +11,7 @@
 #include "music/song_life.h"
 #include "music/song_render.h"
 #include "music/voice_update.h"
+#include "support/module_state.h"
 #include "xm_writer.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr const char* MODULE_NAME = "module.xm";
 class XmLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clearMemoryFiles();
+        resetModuleState();
         installMemoryFileHooks();
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render3d/transform.h"
+#include "support/module_state.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ protected:
         memory.assign(PIXEL_COUNT + 2 * SCREEN_WIDTH, GUARD);
         frame = memory.data() + SCREEN_WIDTH;
         std::fill_n(frame, PIXEL_COUNT, 0u);
-        clearDepthBuffer();
-        clipTop = 0;
-        clipBottom = SCREEN_HEIGHT;
+        resetModuleState();
     }
     void TearDown() override {
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {

@@ -13,6 +13,7 @@
 #include "render3d/rasterizer.h"
 #include "render3d/transform.h"
 #include "shared/random.h"
+#include "support/module_state.h"
 
 namespace {
 
@@ -23,12 +24,10 @@ constexpr uint32_t BACKGROUND = 0x00101010;
 class Scenes : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetModuleState();
         seedRandom(1);
         initScenes();
-        sceneAngle = 0.0f;
-        beatPulse = 0.0f;
         frame.assign(PIXEL_COUNT, BACKGROUND);
-        clearDepthBuffer();
     }
     uint32_t at(int32_t x, int32_t y) const { return frame[y * SCREEN_WIDTH + x]; }
     // First and last rows that differ from the background; -1 when none.

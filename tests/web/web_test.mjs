@@ -1,15 +1,22 @@
 // The web edition in headless Chromium: capture-mode parity with the native
-// introcapture, a short live run through the click, the Esc key and a page
-// close, and the page's messages when the browser lacks what the intro needs.
-// With --bench it instead prints the measuring page's figures.
+// introcapture, the music the page composes against the native floop.xm, a
+// short live run through the click, the Esc key, watching again and a page
+// close, the phone profile, the loading state on a slow network, the size of
+// a visit, and the page's words for every failure. With --bench it instead
+// prints the measuring page's figures; with --measure the start-up timings on
+// the browser's network and processor presets.
 //
-//   node web_test.mjs --site build/web --introcapture PATH --golden intro.golden
-//                     [--modules DIR] [--chromium /usr/bin/chromium] [--bench]
+//   node web_test.mjs --site build/web --introcapture PATH --module floop.xm
+//                     --golden intro.golden [--modules DIR] [--port N]
+//                     [--chromium /usr/bin/chromium] [--bench | --measure]
 //
-// Serves the site itself on a free local port, as any static host would.
+// Serves the site itself on 127.0.0.1 (port 8111 unless --port or
+// WEB_TEST_PORT says another; 0 for any free one), gzipped as static hosts
+// send it.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -29,18 +36,21 @@ function check(name, ok, detail = '') {
 }
 
 function parseArguments(args) {
-  const result = {modules: 'build/web-test', chromium: '/usr/bin/chromium', bench: false};
+  const result = {modules: 'build/web-test', chromium: '/usr/bin/chromium', bench: false,
+                  measure: false, port: process.env.WEB_TEST_PORT || '8111'};
   for (let i = 0; i < args.length; ++i) {
     const name = args[i].replace(/^--/, '');
-    if (name === 'bench') result.bench = true;
+    if (name === 'bench' || name === 'measure') result[name] = true;
     else result[name] = args[++i];
   }
   return result;
 }
 
-// --- a static server: plain files, no special headers -----------------------
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+// --- a static server: plain files, gzipped when the browser takes it ------------
+const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.png': 'image/png'};
 function serve(root) {
+  const packed = new Map();
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '');
     const file = path.join(path.resolve(root), name || 'index.html');
@@ -48,10 +58,20 @@ function serve(root) {
       response.writeHead(404).end('not found');
       return;
     }
-    response.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(response);
+    const headers = {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'};
+    let body = fs.readFileSync(file);
+    if (/\bgzip\b/.test(request.headers['accept-encoding'] || '') && path.extname(file) !== '.png') {
+      if (!packed.has(file)) packed.set(file, zlib.gzipSync(body, {level: 9}));
+      body = packed.get(file);
+      headers['Content-Encoding'] = 'gzip';
+    }
+    headers['Content-Length'] = body.length;
+    response.writeHead(200, headers).end(body);
   });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(Number(options.port), '127.0.0.1', () => resolve(server));
+  });
 }
 
 // --- the native reference ---------------------------------------------------------
@@ -59,7 +79,7 @@ function serve(root) {
 function nativeCapture(lastFrame, soundFrame) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-test-'));
   const log = path.join(work, 'hashes.txt'), wav = path.join(work, 'sound.wav');
-  const module = path.join(options.site, 'floop.xm');
+  const module = options.module;
   execFileSync(options.introcapture, ['--fps', String(CAPTURE_FPS), '--to', ((lastFrame + 1) / CAPTURE_FPS).toFixed(4),
                                       '--module', module, '--hashes', log], {stdio: ['ignore', 'ignore', 'inherit']});
   execFileSync(options.introcapture, ['--fps', String(CAPTURE_FPS), '--to', ((soundFrame + 1) / CAPTURE_FPS).toFixed(4),
@@ -96,7 +116,7 @@ function hashPixels(bytes) {
 }
 
 // --- the page ------------------------------------------------------------------------
-async function openPage(browser, url, setup) {
+async function openPage(browser, url, setup, viewport = {width: 1024, height: 768}) {
   const page = await browser.newPage();
   const problems = [], logs = [];
   page.on('console', message => {
@@ -105,7 +125,7 @@ async function openPage(browser, url, setup) {
   });
   page.on('pageerror', error => problems.push(error.message));
   if (setup) await setup(page);
-  await page.setViewport({width: 1024, height: 768});
+  await page.setViewport(viewport);
   await page.goto(url);
   return {page, problems, logs};
 }
@@ -181,7 +201,7 @@ async function testCapture(browser, base) {
   const lastFrame = Math.max(...table.map(entry => entry.frame));
   const native = nativeCapture(lastFrame, SOUND_CHECK_FRAME);
 
-  const {page, problems} = await openPage(browser, `${base}/index.html?at=0`);
+  const {page, problems} = await openPage(browser, `${base}/index.html?at=0&keep=4`);
   await waitForState(page, ['captured', 'failed']);
   let matching = 0;
   const frames = [...new Set([...table.map(entry => entry.frame), SOUND_CHECK_FRAME])].sort((a, b) => a - b);
@@ -232,10 +252,31 @@ function nativeRowAt(native, soundFrame) {
   return undefined;
 }
 
-async function testLive(browser, base, native) {
-  const {page, problems, logs} = await openPage(browser, `${base}/index.html`);
-  await waitForState(page, ['waiting', 'failed'], 20000);
-  const loading = await page.evaluate(() => {
+// Three seconds of play: the sound device consumes in step with the audio
+// clock and the wall clock, the timeline follows, and the row is the one the
+// native capture hears at that sound position.
+async function checkInStep(page, native, label) {
+  const first = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
+  await new Promise(resolve => setTimeout(resolve, 3000));
+  const second = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
+  const wallSeconds = (second.now - first.now) / 1000;
+  const audioSeconds = second.status.audioTime - first.status.audioTime;
+  const consumedSeconds = (second.status.consumedBytes - first.status.consumedBytes) / BYTES_PER_SECOND;
+  const clockSeconds = (second.status.clock - first.status.clock) / 0.0006 / 1000;
+  check(`${label}: the sound device consumes in step with the audio clock and the wall clock`,
+        second.status.audioState === 'running' && Math.abs(consumedSeconds - audioSeconds) < 0.1 &&
+        Math.abs(consumedSeconds - wallSeconds) < 0.25,
+        `consumed ${consumedSeconds.toFixed(3)} s, audio clock ${audioSeconds.toFixed(3)} s, wall ${wallSeconds.toFixed(3)} s`);
+  check(`${label}: the timeline follows the wall clock`, Math.abs(clockSeconds - wallSeconds) < 0.25,
+        `timeline ${clockSeconds.toFixed(3)} s, wall ${wallSeconds.toFixed(3)} s`);
+  const rows = [first, second].map(s => [s.status.row, nativeRowAt(native, s.status.consumedBytes / 4)]);
+  check(`${label}: the row is the one introcapture hears at the same sound position`,
+        rows.every(([live, expected]) => live === expected), rows.map(([l, e]) => `${l} vs ${e}`).join(', '));
+  return second.status;
+}
+
+function readLoadingFrame(page) {
+  return page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const extent = (top, bottom) => {  // lit columns of a band of rows
@@ -249,6 +290,14 @@ async function testLive(browser, base, native) {
     };
     return {word: extent(187, 196), line: extent(207, 216), all: extent(0, -1).lit};
   });
+}
+
+const DEPRECATED_NODE = /ScriptProcessorNode/;
+
+async function testLive(browser, base, native) {
+  const {page, problems, logs} = await openPage(browser, `${base}/index.html`);
+  await waitForState(page, ['waiting', 'failed'], 20000);
+  const loading = await readLoadingFrame(page);
   const lineWidth = loading.line.right - loading.line.left + 1;
   check('live: the loading frame shows "loading." and the start line below it, centred',
         loading.word.right > loading.word.left && lineWidth > 150 && lineWidth < 180 &&
@@ -258,37 +307,67 @@ async function testLive(browser, base, native) {
   await new Promise(resolve => setTimeout(resolve, 500));
   check('live: nothing starts before the click', (await page.evaluate(() => window.intro.state)) === 'waiting' &&
         waited.consumedBytes === 0);
+  const pointerWaiting = await page.evaluate(() => getComputedStyle(document.getElementById('view')).cursor);
 
   await page.mouse.click(512, 384);
   await waitForState(page, ['playing', 'failed'], 20000);
-  const first = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
-  await new Promise(resolve => setTimeout(resolve, 3000));
-  const second = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
-  const wallSeconds = (second.now - first.now) / 1000;
-  const audioSeconds = second.status.audioTime - first.status.audioTime;
-  const consumedSeconds = (second.status.consumedBytes - first.status.consumedBytes) / BYTES_PER_SECOND;
-  const clockSeconds = (second.status.clock - first.status.clock) / 0.0006 / 1000;
-  check('live: the sound device consumes in step with the audio clock and the wall clock',
-        second.status.audioState === 'running' && Math.abs(consumedSeconds - audioSeconds) < 0.1 &&
-        Math.abs(consumedSeconds - wallSeconds) < 0.25,
-        `consumed ${consumedSeconds.toFixed(3)} s, audio clock ${audioSeconds.toFixed(3)} s, wall ${wallSeconds.toFixed(3)} s`);
-  check('live: the timeline follows the wall clock', Math.abs(clockSeconds - wallSeconds) < 0.25,
-        `timeline ${clockSeconds.toFixed(3)} s, wall ${wallSeconds.toFixed(3)} s`);
-  const rows = [first, second].map(s => [s.status.row, nativeRowAt(native, s.status.consumedBytes / 4)]);
-  check('live: the row is the one introcapture hears at the same sound position',
-        rows.every(([live, expected]) => live === expected), rows.map(([l, e]) => `${l} vs ${e}`).join(', '));
+  const playing = await checkInStep(page, native, 'live');
+  const pointerPlaying = await page.evaluate(() => getComputedStyle(document.getElementById('view')).cursor);
+  check('live: the pointer shows over the start line and hides over the playing intro',
+        pointerWaiting !== 'none' && pointerPlaying === 'none', `${pointerWaiting}, then ${pointerPlaying}`);
+  check('live: the sound goes through the audio worklet, with no deprecation warning',
+        playing.audioNode === 'AudioWorkletNode' && !logs.some(line => DEPRECATED_NODE.test(line)),
+        `${playing.audioNode}; ${logs.filter(line => DEPRECATED_NODE.test(line)).join(' | ')}`);
   const canvas = await readCanvasAndFrame(page);
   check('live: the canvas shows the intro\'s frame of the title phase',
         canvas.differing === 0 && canvas.status.clock < 20 && canvas.lit > 0.5 * SCREEN_WIDTH * SCREEN_HEIGHT,
         `clock ${canvas.status.clock.toFixed(2)}, ${canvas.differing} differing values, ${canvas.lit} lit pixels`);
+  const lockHeld = await page.evaluate(() => window.intro.status().wakeLock);
   await page.keyboard.press('Escape');
   await waitForState(page, ['ended', 'failed'], 5000).catch(() => {});
   const ended = await page.evaluate(() => window.intro.status());
+  check('live: the screen is kept on while it plays and let go at the end', lockHeld && !ended.wakeLock,
+        `held while playing: ${lockHeld}, after Esc: ${ended.wakeLock}`);
   check('live: Esc ends the intro: exit line written, sound closed', ended.stage === 'ended' &&
         ended.audioState === 'none' && logs.some(line => line.includes('saatanan ikkuna')),
         JSON.stringify(ended));
+
+  // Watch again: a fresh start-up, the music from the beginning, no reload.
+  const navigations = [];
+  page.on('framenavigated', frame => navigations.push(frame.url()));
+  const offered = await page.evaluate(() => {
+    const button = document.getElementById('again');
+    return {shown: button.offsetParent !== null, text: document.getElementById('message-text').textContent,
+            pointer: getComputedStyle(button).cursor};
+  });
+  check('live: the end offers "Watch again", with the pointer shown', offered.shown && offered.pointer === 'pointer',
+        JSON.stringify(offered));
+  await page.click('#again');
+  await waitForState(page, ['waiting', 'failed'], 20000);
+  const again = await readLoadingFrame(page);
+  await page.mouse.click(512, 384);
+  await waitForState(page, ['playing', 'failed'], 20000);
+  await new Promise(resolve => setTimeout(resolve, 1000));
+  const replay = await page.evaluate(() => window.intro.status());
+  check('live: watch again starts from the loading frame and the music\'s beginning, without a reload',
+        navigations.length === 0 && again.line.right > again.line.left && replay.state === 'playing' &&
+        replay.row <= 12 && replay.clock < 1.5 && replay.consumedBytes > 0,
+        `${navigations.length} navigations, ${JSON.stringify(replay)}`);
+  await page.keyboard.press('Escape');
+  await waitForState(page, ['ended', 'failed'], 5000).catch(() => {});
   check('live: no error on the console', problems.length === 0, problems.join(' | '));
   await page.close();
+
+  // A browser without worklets: the script-processor node, still in step.
+  const old = await openPage(browser, `${base}/index.html`,
+                             page => page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; }));
+  await waitForState(old.page, ['waiting', 'failed'], 20000);
+  await old.page.mouse.click(512, 384);
+  await waitForState(old.page, ['playing', 'failed'], 20000);
+  const fallback = await checkInStep(old.page, native, 'live without worklets');
+  check('live without worklets: the script-processor node plays', fallback.audioNode === 'ScriptProcessorNode',
+        fallback.audioNode);
+  await old.page.close();
 
   // Closing the tab: the page-hide event is the close request.
   const closing = await openPage(browser, `${base}/index.html`);
@@ -306,33 +385,241 @@ async function testLive(browser, base, native) {
   check('live: closing the page ends it', afterClose.stage === 'ended' &&
         closing.logs.some(line => line.includes('saatanan ikkuna')), JSON.stringify(afterClose));
   await closing.page.close();
+
+  // A browser with only the prefixed calls, as Safari had them.
+  const prefixed = await openPage(browser, `${base}/index.html`, page => page.evaluateOnNewDocument(() => {
+    const request = Element.prototype.requestFullscreen, exit = Document.prototype.exitFullscreen;
+    const current = Object.getOwnPropertyDescriptor(Document.prototype, 'fullscreenElement').get;
+    Element.prototype.webkitRequestFullscreen = request;
+    Document.prototype.webkitExitFullscreen = exit;
+    Object.defineProperty(Document.prototype, 'webkitFullscreenElement', {get: current});
+    delete Element.prototype.requestFullscreen;
+    delete Document.prototype.exitFullscreen;
+    Object.defineProperty(Document.prototype, 'fullscreenElement', {get: () => undefined});
+  }));
+  await waitForState(prefixed.page, ['waiting', 'failed'], 20000);
+  await prefixed.page.keyboard.press('KeyF');
+  await waitForState(prefixed.page, ['playing', 'failed'], 20000);
+  const prefixedFull = await prefixed.page.evaluate(() => document.webkitFullscreenElement != null);
+  check('live: with only the prefixed call, F still goes full screen, without an error',
+        prefixedFull && prefixed.problems.length === 0, `full screen: ${prefixedFull}; ${prefixed.problems.join(' | ')}`);
+  await prefixed.page.close();
 }
 
+// A phone: 390 x 844 CSS pixels, touch, portrait then landscape.
+async function testPhone(browser, base) {
+  const portrait = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+  const noFullScreen = page => page.evaluateOnNewDocument(() => {
+    for (const target of [Element.prototype, Document.prototype]) {
+      for (const name of ['requestFullscreen', 'webkitRequestFullscreen', 'exitFullscreen', 'webkitExitFullscreen']) {
+        delete target[name];
+      }
+    }
+  });
+  const {page, problems} = await openPage(browser, `${base}/index.html`, noFullScreen, portrait);
+  await waitForState(page, ['waiting', 'failed'], 20000);
+  const loading = await readLoadingFrame(page);
+  const lineWidth = loading.line.right - loading.line.left + 1;
+  const layout = () => page.evaluate(() => {
+    const view = document.getElementById('view').getBoundingClientRect();
+    const hint = document.getElementById('turn');
+    return {width: view.width, height: view.height, hint: hint.offsetParent !== null ? hint.textContent : ''};
+  });
+  const upright = await layout();
+  // "tap or press a key to start" is 27 characters of 6 columns less the last gap.
+  check('phone: the start line asks for a tap', lineWidth >= 150 && lineWidth < 165,
+        `start line columns ${loading.line.left}..${loading.line.right}`);
+  check('phone: in portrait the picture takes the whole width, with a hint to turn the phone',
+        Math.abs(upright.width - 390) <= 1 && /Turn the phone/.test(upright.hint), JSON.stringify(upright));
+  await page.touchscreen.tap(195, 422);
+  await waitForState(page, ['playing', 'failed'], 20000);
+  check('phone: a tap starts it', (await page.evaluate(() => window.intro.state)) === 'playing');
+  await page.touchscreen.tap(195, 422);
+  await page.touchscreen.tap(195, 422);
+  await page.evaluate(() => window.dispatchEvent(new MouseEvent('dblclick', {bubbles: true})));
+  await page.setViewport({...portrait, width: 844, height: 390});
+  await new Promise(resolve => setTimeout(resolve, 300));
+  const sideways = await layout();
+  check('phone: turned sideways the picture fills the landscape view and the hint goes',
+        Math.abs(sideways.height - 390) <= 1 && sideways.hint === '', JSON.stringify(sideways));
+  check('phone: no error without a full-screen call, the intro still playing',
+        problems.length === 0 && (await page.evaluate(() => window.intro.state)) === 'playing', problems.join(' | '));
+  await page.close();
+}
+
+// A shared link's card: title, description, preview image and icon, each there.
+async function testSharing(browser, base) {
+  const {page} = await openPage(browser, `${base}/index.html?at=0`);
+  const head = await page.evaluate(() => {
+    const meta = name => (document.querySelector(`meta[property="${name}"], meta[name="${name}"]`) || {}).content;
+    return {title: document.title, description: meta('description'), ogTitle: meta('og:title'),
+            ogDescription: meta('og:description'), image: meta('og:image'),
+            icon: (document.querySelector('link[rel="icon"]') || {}).href};
+  });
+  const fetched = await Promise.all([head.image, head.icon].map(async url => {
+    const response = url ? await fetch(new URL(url, base)) : null;
+    if (!response || !response.ok) return null;
+    const bytes = Buffer.from(await response.arrayBuffer());
+    return {type: response.headers.get('content-type'), width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20)};
+  }));
+  check('sharing: the page has a title, a description and link-preview tags',
+        /Tarvex2001/.test(head.title) && head.description && head.ogTitle && head.ogDescription,
+        JSON.stringify(head));
+  check('sharing: the preview is a 512 x 384 picture of the title and the icon a 32 x 32 one',
+        fetched[0] && fetched[0].type === 'image/png' && fetched[0].width === 512 && fetched[0].height === 384 &&
+        fetched[1] && fetched[1].width === 32 && fetched[1].height === 32, JSON.stringify(fetched));
+  await page.close();
+}
+
+// The music the page composes is the native build's floop.xm, byte for byte.
+function fnv1a(bytes) {
+  const MASK = (1n << 64n) - 1n, PRIME = 0x100000001b3n;
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of bytes) hash = ((hash ^ BigInt(byte)) * PRIME) & MASK;
+  return hash.toString(16).padStart(16, '0');
+}
+
+// One visit as the browser counts it: the bytes on the wire of every part,
+// gzipped as static hosts send them.
+async function visitTransfer(browser, url, conditions, cpuRate) {
+  const page = await browser.newPage();
+  const client = await page.createCDPSession();
+  await client.send('Network.enable');
+  await client.send('Network.setCacheDisabled', {cacheDisabled: true});
+  if (conditions) await client.send('Network.emulateNetworkConditions', {offline: false, ...conditions});
+  if (cpuRate) await client.send('Emulation.setCPUThrottlingRate', {rate: cpuRate});
+  const names = new Map(), parts = {};
+  client.on('Network.requestWillBeSent', event => names.set(event.requestId, event.request.url.split('/').pop().split('?')[0]));
+  client.on('Network.loadingFinished', event => {
+    const name = names.get(event.requestId) || '?';
+    parts[name] = (parts[name] || 0) + event.encodedDataLength;
+  });
+  await page.setViewport({width: 1024, height: 768});
+  // Not waiting for the load event: the parts are still arriving then.
+  await page.goto(url, {waitUntil: 'domcontentloaded'});
+  return {page, parts};
+}
+
+async function testDownload(browser, base) {
+  const {page, parts} = await visitTransfer(browser, `${base}/index.html`);
+  await waitForState(page, ['waiting', 'failed'], 30000);
+  await new Promise(resolve => setTimeout(resolve, 300));
+  const total = Object.values(parts).reduce((sum, bytes) => sum + bytes, 0);
+  const listing = Object.entries(parts).map(([name, bytes]) => `${name} ${(bytes / 1000).toFixed(1)} KB`).join(', ');
+  console.log(`transfer: ${listing}; total ${(total / 1000).toFixed(1)} KB`);
+  check('download: a visit up to the start line transfers at most 700 KB', total > 0 && total <= 700 * 1000,
+        `${(total / 1000).toFixed(1)} KB`);
+  const music = await page.evaluate(() => ({digest: window.intro.musicDigest,
+                                            bytes: Module.FS.stat('floop.xm').size}));
+  const native = fs.readFileSync(options.module);
+  check('download: the music the page composed is the native floop.xm byte for byte',
+        music.digest === fnv1a(native) && music.bytes === native.length,
+        `${music.digest} (${music.bytes} bytes) against ${fnv1a(native)} (${native.length} bytes)`);
+  await page.close();
+}
+
+// The browser's "Fast 3G" and "Fast 4G" presets (bytes per second, ms).
+const PRESETS = {
+  'Fast 3G': {downloadThroughput: 1.6 * 1000 * 1000 / 8 * 0.9, uploadThroughput: 750 * 1000 / 8 * 0.9, latency: 150 * 3.75},
+  'Fast 4G': {downloadThroughput: 9 * 1000 * 1000 / 8 * 0.9, uploadThroughput: 1.5 * 1000 * 1000 / 8 * 0.9, latency: 60 * 2.75},
+};
+
+// When the first text and the intro's loading frame were painted, counted
+// from the document's arrival; and the bar's widths seen on the way.
+async function loadingTimeline(browser, base, preset, cpuRate) {
+  const {page} = await visitTransfer(browser, `${base}/index.html`, PRESETS[preset], cpuRate);
+  const bars = new Set();
+  let waitingSeen = null;  // by this poll, for a page that keeps no timings
+  for (let i = 0; i < 600; ++i) {
+    const seen = await page.evaluate(() => ({
+      state: window.intro ? window.intro.state : 'no script yet', now: performance.now(),
+      bar: document.querySelector('#bar > div') ? document.querySelector('#bar > div').style.width : '',
+    })).catch(() => ({state: 'navigating', bar: ''}));
+    if (seen.bar) bars.add(seen.bar);
+    if (seen.state === 'waiting') waitingSeen = seen.now;
+    if (seen.state === 'waiting' || seen.state === 'failed') break;
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
+  const times = await page.evaluate(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    return {documentArrived: navigation.responseEnd, firstText: paint ? paint.startTime : null,
+            timings: window.intro.timings, state: window.intro.state, composeMs: window.intro.composeMs};
+  });
+  await page.close();
+  return {...times, waitingSeen, bars: [...bars]};
+}
+
+async function testLoading(browser, base) {
+  const seen = await loadingTimeline(browser, base, 'Fast 3G');
+  const shownAfter = seen.firstText - seen.documentArrived;
+  check('loading: on "Fast 3G" the loading state shows within 300 ms of the document',
+        seen.firstText !== null && shownAfter <= 300, `${shownAfter.toFixed(0)} ms after the document`);
+  const partial = seen.bars.filter(width => width !== '0%' && width !== '100%');
+  check('loading: its bar moves while the parts download', partial.length >= 3 && seen.state === 'waiting',
+        `bar widths seen: ${seen.bars.join(' ')}`);
+}
+
+// Every failure the page can meet, in plain words, none of the toolchain's.
+const TOOLCHAIN_TEXT = /Aborted|RuntimeError|ASSERTIONS|emscripten|wasm streaming|failed to asynchronously|TypeError|undefined/i;
 async function testMessages(browser, base) {
+  const respond = (blocked, reply) => async page => {
+    await page.setRequestInterception(true);
+    page.on('request', request => request.url().split('?')[0].endsWith(blocked)
+                                      ? request.respond(reply) : request.continue());
+  };
   const cases = [
-    {name: 'no WebAssembly', url: 'index.html', setup: page => page.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
+    {name: 'no WebAssembly', setup: page => page.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
      expect: /cannot run WebAssembly/},
-    {name: 'no Web Audio', url: 'index.html',
+    {name: 'no Web Audio',
      setup: page => page.evaluateOnNewDocument(() => { delete window.AudioContext; delete window.webkitAudioContext; }),
      expect: /no Web Audio/},
-    {name: 'music missing', url: 'index.html?at=1', blocked: 'floop.xm', expect: /floop\.xm\) could not be fetched: HTTP 404/},
-    {name: 'module missing', url: 'index.html', blocked: 'intro.wasm', expect: /intro\.wasm\) could not be loaded/},
+    {name: 'the program missing', setup: respond('intro.wasm', {status: 404, body: 'not found'}),
+     expect: /\(intro\.wasm\) could not be downloaded/},
+    {name: 'the script missing', setup: respond('intro.js', {status: 404, body: 'not found'}),
+     expect: /\(intro\.js\) could not be downloaded/},
+    {name: 'the program broken', setup: respond('intro.wasm', {status: 200, contentType: 'application/wasm', body: 'not a program'}),
+     expect: /could not be loaded in this browser/},
+    // The program out of memory: it aborts in its own allocation.
+    {name: 'the program aborting', url: 'index.html?at=0',
+     after: page => page.evaluate(() => setTimeout(() => {
+       for (const size of [256 << 20, 16 << 20, 1 << 20]) while (Module._malloc(size) !== 0);
+       Module._webComposeMusic();
+     }, 0)),
+     expect: /ran out of memory/},
+    {name: 'a trap in the frame loop', url: 'index.html?at=0',
+     after: page => page.evaluate(() => requestAnimationFrame(() => { throw new WebAssembly.RuntimeError('unreachable'); })),
+     expect: /stopped because of an error/},
+    {name: 'opened from disk', url: `file://${path.resolve(options.site)}/index.html`, expect: /cannot run from a file on the disk/},
+    {name: 'a capture past its maximum', url: 'index.html?at=90000', expect: /\?at= needs a number of seconds from 0 to 86400/},
+    {name: 'a capture at no number', url: 'index.html?at=soon', expect: /\?at= needs a number of seconds from 0 to 86400/},
   ];
   for (const test of cases) {
-    const setup = async page => {
-      if (test.setup) await test.setup(page);
-      if (!test.blocked) return;
-      await page.setRequestInterception(true);
-      page.on('request', request => request.url().endsWith(test.blocked)
-                                        ? request.respond({status: 404, body: 'not found'})
-                                        : request.continue());
-    };
-    const {page} = await openPage(browser, `${base}/${test.url}`, setup);
+    const url = test.url && test.url.startsWith('file:') ? test.url : `${base}/${test.url || 'index.html'}`;
+    const {page} = await openPage(browser, url, test.setup);
+    if (test.after) {
+      await waitForState(page, ['captured', 'failed'], 20000).catch(() => {});
+      await test.after(page);
+    }
     await waitForState(page, ['failed'], 10000).catch(() => {});
-    const message = await page.evaluate(() => document.getElementById('message').textContent);
-    check(`message: ${test.name}`, test.expect.test(message), JSON.stringify(message));
+    const shown = await page.evaluate(() => ({text: document.getElementById('message-text').textContent,
+                                              pointer: getComputedStyle(document.getElementById('message')).cursor}));
+    check(`message: ${test.name}`, test.expect.test(shown.text) && !TOOLCHAIN_TEXT.test(shown.text) &&
+          shown.pointer !== 'none', JSON.stringify(shown));
     await page.close();
   }
+}
+
+// A late capture keeps memory bounded: the sound is hashed, not kept.
+async function testCaptureMemory(browser, base) {
+  const {page, problems} = await openPage(browser, `${base}/index.html?at=10`);
+  await waitForState(page, ['captured', 'failed']);
+  const early = await page.evaluate(() => Module.HEAPU8.buffer.byteLength);
+  const info = await page.evaluate(() => window.intro.captureTo(400));
+  const late = await page.evaluate(() => Module.HEAPU8.buffer.byteLength);
+  check('capture: to 400 s the memory stays as it was at 10 s', late === early && info.frame === 24000 &&
+        problems.length === 0, `${early} bytes at 10 s, ${late} at 400 s, frame ${info.frame}`);
+  await page.close();
 }
 
 async function measure(browser, base) {
@@ -343,6 +630,31 @@ async function measure(browser, base) {
   await page.close();
 }
 
+// Start-up on the presets: the first text, the intro's loading frame and the
+// start line, from the document's arrival; and composing on the slowed processor.
+async function measureStartUp(browser, base) {
+  for (const preset of Object.keys(PRESETS)) {
+    const seen = await loadingTimeline(browser, base, preset);
+    const from = seen.documentArrived;
+    const timings = seen.timings || {};
+    const frame = timings.loadingFrame || seen.waitingSeen;
+    const shown = ms => ms ? `+${(ms - from).toFixed(0)} ms` : 'never';
+    console.log(`${preset}: document at ${from.toFixed(0)} ms; then first paint ${shown(seen.firstText)}, ` +
+                `the intro's loading frame ${shown(frame)}, the start line ${shown(timings.startLine || seen.waitingSeen)}`);
+  }
+  for (const rate of [1, 4]) {
+    const seen = await loadingTimeline(browser, base, 'Fast 4G', rate);
+    if (seen.composeMs !== undefined) {
+      console.log(`processor slowed ${rate}x: composing the music ${seen.composeMs.toFixed(0)} ms`);
+    }
+  }
+  const {page, parts} = await visitTransfer(browser, `${base}/index.html`);
+  await waitForState(page, ['waiting', 'failed'], 30000);
+  await new Promise(resolve => setTimeout(resolve, 300));
+  console.log('transfer: ' + JSON.stringify(parts));
+  await page.close();
+}
+
 const server = await serve(options.site);
 const base = `http://127.0.0.1:${server.address().port}`;
 const browser = await puppeteer.launch({executablePath: options.chromium, headless: true,
@@ -350,10 +662,17 @@ const browser = await puppeteer.launch({executablePath: options.chromium, headle
 try {
   if (options.bench) {
     await measure(browser, base);
+  } else if (options.measure) {
+    await measureStartUp(browser, base);
   } else {
     const native = await testCapture(browser, base);
+    await testCaptureMemory(browser, base);
+    await testDownload(browser, base);
+    await testLoading(browser, base);
     await testLive(browser, base, native);
+    await testPhone(browser, base);
     await testMessages(browser, base);
+    await testSharing(browser, base);
     console.log(`${passed} passed, ${failed} failed`);
   }
 } catch (error) {

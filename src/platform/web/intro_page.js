@@ -1,190 +1,384 @@
-// The page around the web edition. It checks what the browser offers, fetches
-// the music while the module loads, keeps the canvas at the largest 4:3 size
-// the window allows, and runs the intro in one of three modes:
+// The page around the web edition. The document itself shows a loading line
+// and a bar; this script fetches and compiles intro.wasm while it downloads
+// (moving the bar), composes the music in the program, keeps the picture at
+// the size the desktop's scale plan gives, and runs the intro in one of three
+// modes:
 //   index.html            live: the loading frame with its start line, then
-//                         the intro from the first click or key
+//                         the intro from the first tap, click or key
 //   index.html?at=SECONDS capture: renders as introcapture does up to that
-//                         time, shows that frame and stops (no sound)
+//                         time, shows that frame and stops (no sound);
+//                         &keep=SECONDS keeps that much sound for audio()
 //   index.html?bench      measure: one pass timed as bench_frame_pass times it
-// window.intro is what tests read: status(), captureTo(), pixels(), audio().
+// The stage is the program's (webStageIndex); the page only adds 'loading'
+// before the program runs and 'failed' for what it meets itself.
+// window.intro is what tests read: state, status(), captureTo(), pixels(),
+// audio(), watchAgain().
 'use strict';
 
 (function () {
-  const SCREEN_WIDTH = 512;
-  const SCREEN_HEIGHT = 384;
-  const OUTPUT_RATE = 44100;
-  const CAPTURE_FPS = 60;  // introcapture's default
+  // Written in by the build: the bytes of the program's two parts.
+  const PART_BYTES = {'intro.wasm': Number('@WASM_BYTES@'), 'intro.js': Number('@SCRIPT_BYTES@')};
   // Frames rendered between two breaths of the page during a long capture.
   const CAPTURE_CHUNK_FRAMES = 240;
-  const STAGES = ['idle', 'waiting', 'playing', 'capturing', 'ended'];
 
   const params = new URLSearchParams(location.search);
   const mode = params.has('at') ? 'capture' : params.has('bench') ? 'bench' : 'live';
   const canvas = document.getElementById('screen');  // the intro's own 512 x 384 frame
+  const view = document.getElementById('view');
+  const viewContext = view.getContext('2d', {alpha: false});
+  const loadingBox = document.getElementById('loading');
+  const loadingText = document.getElementById('loading-text');
+  const bar = document.querySelector('#bar > div');
   const messageBox = document.getElementById('message');
+  const messageText = document.getElementById('message-text');
+  const againButton = document.getElementById('again');
+  const touchScreen = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
+  if (touchScreen) document.body.classList.add('touch');
 
-  const intro = {
-    mode: mode,
-    state: 'loading',  // loading, waiting, starting, playing, ended, captured, measured, failed
-    errors: [],
-    measured: null,
-  };
+  let Module = null;    // the running instance of the program
+  let numbers = null;   // what the program shares with the page (webNumbers)
+  let pageFailed = false;
+  let compiled = null;  // the compiled program, kept for watching again
+  let musicBytes = null;
+
+  // Milliseconds since the navigation began at which each step was reached.
+  const intro = {mode, errors: [], measured: null, touchScreen, timings: {}};
+  Object.defineProperty(intro, 'state', {
+    get: () => pageFailed ? 'failed'
+               : Module && numbers ? numbers.stages[Module._webStageIndex()] || 'unknown'
+               : 'loading',
+  });
   window.intro = intro;
 
-  function showMessage(text) {
-    messageBox.textContent = text;
+  // --- words for the visitor ---------------------------------------------------
+  const WORDS = {
+    noWasm: 'This browser cannot run WebAssembly, which the intro is built as.\n' +
+            'A current Firefox, Chrome, Edge or Safari can.',
+    noAudio: 'This browser offers no Web Audio, which the intro needs for its music.\n' +
+             'A current Firefox, Chrome, Edge or Safari does.',
+    fromDisk: 'The intro cannot run from a file on the disk: the browser will not let it load its parts.\n' +
+              'Serve the folder (for example with scripts/web.sh) and open its address.',
+    fetch: part => `A part of the intro (${part}) could not be downloaded.\n` +
+                   'Check the connection and reload the page.',
+    load: 'The intro\'s program could not be loaded in this browser.\n' +
+          'Reload the page; if that does not help, try a current Firefox, Chrome, Edge or Safari.',
+    music: 'The intro could not make its music correctly in this browser.\n' +
+           'Reload the page, or try another browser.',
+    start: 'The intro could not start.\nReload the page to try again.',
+    stopped: 'The intro stopped because of an error.\nReload the page to try again.',
+    memory: 'The browser ran out of memory for the intro.\nClose other tabs and reload the page.',
+    at: max => `?at= needs a number of seconds from 0 to ${max}.`,
+  };
+
+  function showMessage(text, withAgain = false) {
+    loadingBox.style.display = 'none';
+    messageText.textContent = text;
+    againButton.style.display = withAgain ? 'inline-block' : 'none';
     messageBox.style.display = 'block';
   }
 
-  function fail(text) {
-    intro.state = 'failed';
-    intro.errors.push(text);
+  // The detail stays on the console; the visitor reads plain words.
+  function fail(words, detail) {
+    if (pageFailed) return;
+    pageFailed = true;
+    if (detail) console.error(detail);
+    intro.errors.push(words);
+    if (Module && Module._webFail) Module._webFail();
+    document.body.classList.remove('playing');
     view.style.display = 'none';
-    showMessage(text);
+    showMessage(words);
+    releaseWakeLock();
   }
 
-  // Each frame to the window as the desktop scales it: blown up by the
-  // largest whole multiple that fits (every pixel an even block, drawn here),
-  // then smoothly to the largest 4:3 box in the window, centred between black
-  // bars (the browser's compositor scales the view's box).
-  const view = document.getElementById('view');
-  const viewContext = view.getContext('2d', {alpha: false});
-
-  function planScale(screenWidth, screenHeight) {
-    const multiple = Math.max(1, Math.min(Math.floor(screenWidth / SCREEN_WIDTH),
-                                          Math.floor(screenHeight / SCREEN_HEIGHT)));
-    let width = screenWidth, height = screenHeight;
-    if (screenWidth * SCREEN_HEIGHT > screenHeight * SCREEN_WIDTH) {
-      width = Math.floor((screenHeight * SCREEN_WIDTH * 2 + SCREEN_HEIGHT) / (SCREEN_HEIGHT * 2));
-    } else {
-      height = Math.floor((screenWidth * SCREEN_HEIGHT * 2 + SCREEN_WIDTH) / (SCREEN_WIDTH * 2));
-    }
-    return {multiple, x: Math.floor((screenWidth - width) / 2),
-            y: Math.floor((screenHeight - height) / 2), width, height};
+  function setProgress(fraction, text) {
+    bar.style.width = Math.round(100 * Math.min(1, fraction)) + '%';
+    if (text) loadingText.textContent = text;
   }
 
+  // --- the picture ---------------------------------------------------------------
   function showFrame() {
     viewContext.imageSmoothingEnabled = false;
     viewContext.drawImage(canvas, 0, 0, view.width, view.height);
   }
 
-  // Plans the two steps for the window in device pixels.
+  // The desktop's two steps for the window in device pixels, as the program
+  // plans them: a whole multiple drawn here, the smooth rest by the browser.
   function fitView() {
+    if (!Module) return;
     const ratio = window.devicePixelRatio || 1;
-    const plan = planScale(Math.max(1, Math.round(window.innerWidth * ratio)),
-                           Math.max(1, Math.round(window.innerHeight * ratio)));
-    view.width = SCREEN_WIDTH * plan.multiple;
-    view.height = SCREEN_HEIGHT * plan.multiple;
-    const exact = plan.width === view.width && plan.height === view.height;
-    view.style.imageRendering = exact ? 'pixelated' : 'auto';
-    view.style.left = plan.x / ratio + 'px';
-    view.style.top = plan.y / ratio + 'px';
-    view.style.width = plan.width / ratio + 'px';
-    view.style.height = plan.height / ratio + 'px';
+    const plan = new Int32Array(Module.HEAPU8.buffer, Module._webPlanScale(
+        Math.max(1, Math.round(window.innerWidth * ratio)),
+        Math.max(1, Math.round(window.innerHeight * ratio))), 7);
+    const [multiple, wholeWidth, wholeHeight, x, y, width, height] = plan;
+    view.width = numbers.screenWidth * multiple;
+    view.height = numbers.screenHeight * multiple;
+    view.style.imageRendering = width === wholeWidth && height === wholeHeight ? 'pixelated' : 'auto';
+    view.style.left = x / ratio + 'px';
+    view.style.top = y / ratio + 'px';
+    view.style.width = width / ratio + 'px';
+    view.style.height = height / ratio + 'px';
     showFrame();
   }
   window.addEventListener('resize', fitView);
-  fitView();
+  window.addEventListener('orientationchange', fitView);
 
+  // Full screen where the browser offers it (prefixed included); elsewhere
+  // the page already fills the view.
   function toggleFullScreen() {
-    const done = document.fullscreenElement ? document.exitFullscreen()
-                                            : document.documentElement.requestFullscreen();
-    // A refusal (no gesture, or a browser without full screen) leaves the page as it is.
-    if (done && done.catch) done.catch(() => {});
+    const element = document.documentElement;
+    const current = document.fullscreenElement || document.webkitFullscreenElement;
+    const call = current ? document.exitFullscreen || document.webkitExitFullscreen
+                         : element.requestFullscreen || element.webkitRequestFullscreen;
+    if (typeof call !== 'function') return;
+    try {
+      const done = call.call(current ? document : element);
+      // A refusal (no gesture, or none allowed) leaves the page as it is.
+      if (done && done.catch) done.catch(() => {});
+    } catch (error) {
+      console.warn('full screen refused: ' + error.message);
+    }
   }
+
+  // The screen stays on while the intro plays, where the browser can.
+  let wakeLock = null;
+  async function holdWakeLock() {
+    if (!navigator.wakeLock || document.visibilityState !== 'visible') return;
+    try {
+      wakeLock = await navigator.wakeLock.request('screen');
+    } catch (error) {
+      wakeLock = null;  // refused (power saving, an insecure address): the intro plays on
+    }
+  }
+  function releaseWakeLock() {
+    if (wakeLock) wakeLock.release().catch(() => {});
+    wakeLock = null;
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (intro.state === 'playing' && !wakeLock) holdWakeLock();
+  });
+
+  // A trap or an error inside the running program (its frame loop, the
+  // sound's callbacks) reaches the window; the visitor reads plain words.
+  window.addEventListener('error', event => {
+    if (Module) fail(WORDS.stopped, event.error && event.error.stack || event.message);
+  });
+  window.addEventListener('unhandledrejection', event => {
+    if (Module) fail(WORDS.stopped, String(event.reason && event.reason.stack || event.reason));
+  });
 
   // --- what the browser must offer -------------------------------------------
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-    fail('This browser cannot run WebAssembly, which the intro is built as.\n' +
-         'A current Firefox, Chrome, Edge or Safari can.');
+    fail(WORDS.noWasm);
     return;
   }
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   if (mode === 'live' && !AudioContextClass) {
-    fail('This browser offers no Web Audio, which the intro needs for its music.\n' +
-         'A current Firefox, Chrome, Edge or Safari does.');
+    fail(WORDS.noAudio);
+    return;
+  }
+  if (location.protocol === 'file:') {
+    fail(WORDS.fromDisk);
     return;
   }
 
-  const music = fetch('floop.xm').then(response => {
-    if (!response.ok) throw new Error('HTTP ' + response.status + ' ' + response.statusText);
-    return response.arrayBuffer();
-  });
-  music.catch(error => fail('The music (floop.xm) could not be fetched: ' + error.message));
+  // --- the program: fetched, compiled as it arrives, counted for the bar ---------
+  const arrived = {'intro.wasm': 0, 'intro.js': 0};
+  function countArrival(part, bytes) {
+    arrived[part] += bytes;
+    const whole = PART_BYTES['intro.wasm'] + PART_BYTES['intro.js'];
+    if (!(whole > 0)) return;  // a page script the build did not write
+    setProgress((arrived['intro.wasm'] + arrived['intro.js']) / whole);
+  }
 
-  let runtime = null;
-  const runtimeReady = new Promise(resolve => { runtime = resolve; });
-  const Module = {
-    print: text => console.log(text),
-    printErr: text => {
-      console.error(text);
-      intro.errors.push(text);
-      if (intro.state !== 'failed') showMessage(text);  // the first failure tells most
-    },
-    onRuntimeInitialized: () => runtime(),
-    onAbort: what => fail('The intro\'s program (intro.wasm) could not be loaded or run:\n' + what),
-    onFrameShown: showFrame,
-  };
-  window.Module = Module;
+  // A copy of the response whose body counts what passes through it.
+  function countedResponse(response, part) {
+    if (!response.body || typeof ReadableStream !== 'function') return response;
+    const reader = response.body.getReader();
+    const body = new ReadableStream({
+      async pull(controller) {
+        const {done, value} = await reader.read();
+        if (done) {
+          controller.close();
+          return;
+        }
+        countArrival(part, value.byteLength);
+        controller.enqueue(value);
+      },
+    });
+    return new Response(body, {headers: {'Content-Type': 'application/wasm'}});
+  }
 
-  const script = document.createElement('script');
-  script.src = 'intro.js';
-  script.onerror = () => fail('The intro (intro.js) could not be fetched.');
-  document.body.appendChild(script);
+  async function fetchPart(part) {
+    let response;
+    try {
+      response = await fetch(part);
+    } catch (error) {
+      throw {words: WORDS.fetch(part), detail: `${part}: ${error.message}`};
+    }
+    if (!response.ok) throw {words: WORDS.fetch(part), detail: `${part}: HTTP ${response.status}`};
+    return response;
+  }
 
-  async function installMusic() {
-    const bytes = await music;
-    Module.FS.writeFile('floop.xm', new Uint8Array(bytes));
+  async function compileProgram() {
+    const response = countedResponse(await fetchPart('intro.wasm'), 'intro.wasm');
+    try {
+      if (typeof WebAssembly.compileStreaming === 'function') {
+        return await WebAssembly.compileStreaming(response);
+      }
+      return await WebAssembly.compile(await response.arrayBuffer());
+    } catch (error) {
+      throw {words: WORDS.load, detail: 'intro.wasm: ' + error.message};
+    }
+  }
+
+  function loadScript() {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'intro.js';
+      script.onload = () => {
+        countArrival('intro.js', PART_BYTES['intro.js']);
+        resolve();
+      };
+      script.onerror = () => reject({words: WORDS.fetch('intro.js'), detail: 'intro.js did not load'});
+      document.body.appendChild(script);
+    });
+  }
+
+  // An abort with the memory grown to the browser's 2 GiB limit, less the
+  // last allocations it may have failed to make.
+  function outOfMemory() {
+    return Module && Module.HEAPU8 && Module.HEAPU8.length > 2 ** 31 - (64 << 20);
+  }
+
+  // A fresh instance of the compiled program: fresh memory, as a new visit.
+  async function startProgram() {
+    if (typeof window.createIntro !== 'function') {
+      throw {words: WORDS.load, detail: 'intro.js defines no createIntro'};
+    }
+    const instance = await window.createIntro({
+      print: text => console.log(text),
+      printErr: text => {
+        console.error(text);
+        intro.errors.push(text);
+      },
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports)
+            .then(made => receive(made, compiled))
+            .catch(error => fail(WORDS.load, 'intro.wasm: ' + error.message));
+        return {};
+      },
+      onAbort: what => fail(outOfMemory() ? WORDS.memory : WORDS.stopped, 'the program stopped: ' + what),
+      onFrameShown: showFrame,
+    });
+    Module = instance;
+    window.Module = instance;  // for tests and the console
+    numbers = JSON.parse(instance.UTF8ToString(instance._webNumbers()));
+    fitView();
+    return instance;
+  }
+
+  // The music: composed by the program the first time and checked against the
+  // native build's; a later visit on this page reuses those bytes.
+  async function placeMusic() {
+    if (musicBytes) {
+      Module.FS.writeFile('floop.xm', musicBytes);
+      return;
+    }
+    setProgress(1, 'Composing the music\u2026');
+    const started = performance.now();
+    if (Module._webComposeMusic() !== 0) throw {words: WORDS.music, detail: intro.errors.join('\n')};
+    intro.composeMs = performance.now() - started;
+    intro.musicDigest = Module.UTF8ToString(Module._webMusicDigest());
+    musicBytes = Module.FS.readFile('floop.xm');
   }
 
   function nextPaint() {
     return new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
   }
 
-  function stageName() {
-    return STAGES[Module._webStage()] || 'unknown';
+  async function loadProgram() {
+    const [program] = await Promise.all([compileProgram(), loadScript()]);
+    compiled = program;
+    intro.timings.compiled = performance.now();
+    await startProgram();
+  }
+
+  async function loadEverything() {
+    await loadProgram();
+    await placeMusic();
+    loadingBox.style.display = 'none';
   }
 
   // --- live --------------------------------------------------------------------
-  async function runLive() {
-    await runtimeReady;
-    if (Module._webShowLoading() !== 0) {
-      fail(intro.errors.join('\n') || 'The intro could not start.');
+  async function prepareWorklet(context) {
+    if (!context.audioWorklet || typeof AudioWorkletNode !== 'function') return null;
+    try {
+      await context.audioWorklet.addModule('intro_audio.js');
+      const node = new AudioWorkletNode(context, 'intro-sound',
+                                        {numberOfInputs: 0, outputChannelCount: [2]});
+      node.connect(context.destination);
+      return {context, node};
+    } catch (error) {
+      console.warn('no sound worklet, the script-processor node plays: ' + error.message);
+      return null;
+    }
+  }
+
+  // The intro's own loading frame, as soon as the program runs.
+  function showLoadingFrame() {
+    if (Module._webShowLoading() !== 0) throw {words: WORDS.start, detail: intro.errors.join('\n')};
+    loadingBox.style.display = 'none';
+    view.style.display = 'block';
+    showFrame();
+    if (!intro.timings.loadingFrame) intro.timings.loadingFrame = performance.now();
+  }
+
+  async function offerStart() {
+    showLoadingFrame();
+    await nextPaint();
+    await placeMusic();
+    Module._webOfferStart(touchScreen ? 1 : 0);
+    intro.timings.startLine = performance.now();
+  }
+
+  const start = async () => {
+    if (intro.state !== 'waiting') return;
+    // Inside the gesture, so that the browser lets the sound start.
+    let context = null;
+    try {
+      context = new AudioContextClass({sampleRate: numbers.outputRate});
+      context.resume();
+    } catch (error) {
+      context = null;  // open tries again, and reports a failure
+    }
+    holdWakeLock();
+    Module._webDropStartLine();
+    Module.webAudioContext = context;
+    Module.webAudioWorklet = context ? await prepareWorklet(context) : null;
+    await nextPaint();  // "loading." shows while the rest starts up
+    if (Module._webStartLive() !== 0) {
+      fail(WORDS.start, intro.errors.join('\n'));
       return;
     }
-    intro.state = 'waiting';
-    Module.onIntroEnded = () => {
-      intro.state = 'ended';
-      view.style.display = 'none';
-      showMessage('The intro has ended. Reload the page to watch it again.');
-    };
+    document.body.classList.add('playing');
+  };
+
+  function onEnded() {
+    document.body.classList.remove('playing');
+    releaseWakeLock();
+    view.style.display = 'none';
+    if (document.fullscreenElement || document.webkitFullscreenElement) toggleFullScreen();
+    showMessage('The intro has ended.', true);
+  }
+
+  async function runLive() {
+    await loadProgram();
+    await offerStart();
     // Closing the tab: the display reads the close request, the driver exits.
     window.addEventListener('pagehide', () => Module._webEnd());
-
-    const start = async () => {
-      if (intro.state !== 'waiting') return;
-      intro.state = 'starting';
-      // Inside the gesture, so that the browser lets the sound start.
-      try {
-        Module.webAudioContext = new AudioContextClass({sampleRate: OUTPUT_RATE});
-        Module.webAudioContext.resume();
-      } catch (error) {
-        Module.webAudioContext = null;  // open tries again, and reports a failure
-      }
-      Module._webDropStartLine();
-      try {
-        await installMusic();
-      } catch (error) {
-        return;  // the fetch has reported it
-      }
-      await nextPaint();  // "loading." shows while the rest starts up
-      if (Module._webStartLive() !== 0) {
-        fail(intro.errors.join('\n') || 'The intro could not start.');
-        return;
-      }
-      intro.state = 'playing';
-    };
-    window.addEventListener('click', start);
+    window.addEventListener('click', event => {
+      if (event.target !== againButton) start();
+    });
     window.addEventListener('dblclick', toggleFullScreen);
     window.addEventListener('keydown', event => {
       if (event.key === 'f' || event.key === 'F') toggleFullScreen();
@@ -194,16 +388,34 @@
       }
       start();
     });
+    Module.onIntroEnded = onEnded;
   }
+
+  // Watch again: a fresh instance of the already compiled program, start-up
+  // and the music from the beginning, as a new visit sees them.
+  intro.watchAgain = async () => {
+    if (intro.state !== 'ended') return;
+    messageBox.style.display = 'none';
+    try {
+      await startProgram();
+      await offerStart();
+      Module.onIntroEnded = onEnded;
+    } catch (error) {
+      fail(error.words || WORDS.start, error.detail || String(error));
+    }
+  };
+  againButton.addEventListener('click', () => intro.watchAgain());
 
   intro.status = () => ({
     state: intro.state,
-    stage: stageName(),
-    consumedBytes: Module._webConsumedBytes(),
-    row: Module._webCurrentRow(),
-    clock: Module._webTimelineClock(),
-    audioTime: Module.webAudioContext ? Module.webAudioContext.currentTime : null,
-    audioState: Module.webAudioContext ? Module.webAudioContext.state : 'none',
+    stage: intro.state,
+    consumedBytes: Module ? Module._webConsumedBytes() : 0,
+    row: Module ? Module._webCurrentRow() : 0,
+    clock: Module ? Module._webTimelineClock() : 0,
+    audioTime: Module && Module.webAudioContext ? Module.webAudioContext.currentTime : null,
+    audioState: Module && Module.webAudioContext ? Module.webAudioContext.state : 'none',
+    audioNode: Module && Module.webAudioNode ? Module.webAudioNode.constructor.name : 'none',
+    wakeLock: wakeLock !== null && !wakeLock.released,
   });
 
   // --- capture -----------------------------------------------------------------
@@ -211,65 +423,64 @@
     const frame = Module._webCapturedFrames() - 1;
     return {
       frame: frame,
-      seconds: frame / CAPTURE_FPS,
+      seconds: frame / numbers.captureFps,
       clock: Module._webTimelineClock(),
       row: Module._webCaptureRow(),
       pixelHash: Module.UTF8ToString(Module._webCapturePixelHash()),
       soundHash: Module.UTF8ToString(Module._webCaptureSoundHash()),
-      soundFrames: Module._webCaptureSoundValues() / 2,
+      soundFrames: Module._webCaptureSoundFrames(),
     };
   }
 
   // Renders on to the frame of the given time and shows it. Captures only go
   // forward: an earlier time needs a fresh page.
   intro.captureTo = async seconds => {
-    const frames = Math.round(seconds * CAPTURE_FPS) + 1;
+    const frames = Math.round(seconds * numbers.captureFps) + 1;
     if (frames < Module._webCapturedFrames()) {
       throw new Error('the capture is already past ' + seconds + ' s');
     }
-    intro.state = 'capturing';
+    const long = frames > 10 * CAPTURE_CHUNK_FRAMES;
     while (Module._webCaptureUntil(frames, CAPTURE_CHUNK_FRAMES) < frames) {
+      if (long) {
+        showMessage(`Rendering frame ${Module._webCapturedFrames()} of ${frames}\u2026`);
+      }
       await new Promise(resolve => setTimeout(resolve, 0));
     }
+    if (long) messageBox.style.display = 'none';
     Module._webCaptureShow();
-    intro.state = 'captured';
     intro.frame = frameInfo();
     return intro.frame;
   };
 
-  // The frame's 0x00RRGGBB pixels as little-endian bytes, and every sample
-  // of sound so far (16-bit stereo at 44100 Hz), as copies.
+  // The frame's 0x00RRGGBB pixels as little-endian bytes, and the kept sound
+  // (16-bit stereo at the output rate, from 0), as copies.
   intro.pixels = () =>
-    new Uint8Array(Module.HEAPU8.buffer, Module._webFramebuffer(), SCREEN_WIDTH * SCREEN_HEIGHT * 4)
-        .slice();
+    new Uint8Array(Module.HEAPU8.buffer, Module._webFramebuffer(),
+                   numbers.screenWidth * numbers.screenHeight * 4).slice();
   intro.audio = () =>
     new Int16Array(Module.HEAPU8.buffer, Module._webCaptureSound(),
                    Module._webCaptureSoundValues()).slice();
 
   async function runCapture() {
     const seconds = Number(params.get('at'));
-    if (!(seconds >= 0 && seconds <= 86400)) {
-      fail('?at= needs a number of seconds from 0 to 86400.');
+    const kept = Number(params.get('keep') || 0);
+    await loadEverything();  // the bounds are the program's
+    if (params.get('at') === '' || !(seconds >= 0 && seconds <= numbers.maxCaptureSeconds)) {
+      fail(WORDS.at(numbers.maxCaptureSeconds));
       return;
     }
-    await runtimeReady;
-    await installMusic();
-    if (Module._webStartCapture() !== 0) {
-      fail(intro.errors.join('\n') || 'The intro could not start.');
-      return;
-    }
+    view.style.display = 'block';
+    if (Module._webStartCapture(kept) !== 0) throw {words: WORDS.start, detail: intro.errors.join('\n')};
     await intro.captureTo(seconds);
   }
 
   // --- measure -----------------------------------------------------------------
   async function runBench() {
-    await runtimeReady;
-    await installMusic();
-    showMessage('measuring one pass ...');
+    await loadEverything();
+    showMessage('measuring one pass \u2026');
     await nextPaint();
     Module.onMeasured = figures => {
       intro.measured = figures;
-      intro.state = 'measured';
       console.log('measured: ' + JSON.stringify(figures));
       showMessage(JSON.stringify(figures, null, 1));
     };
@@ -278,6 +489,7 @@
 
   const run = mode === 'capture' ? runCapture : mode === 'bench' ? runBench : runLive;
   intro.ready = run().catch(error => {
-    if (intro.state !== 'failed') fail('The intro could not start: ' + error.message);
+    if (error && error.words) fail(error.words, error.detail);
+    else fail(WORDS.start, error && error.stack ? error.stack : String(error));
   });
 })();

@@ -25,30 +25,30 @@ struct WebVideo {
 } web;
 
 // clang-format off
-EM_JS(int, webCanvasOpen, (const char* title), {
+EM_JS(int, webCanvasOpen, (const char* title, int activation, int close, int key, int escape), {
     const canvas = document.getElementById('screen');
     const context = canvas && canvas.getContext('2d', {alpha: false});
     if (!context) return 0;
     document.title = UTF8ToString(title);
     const queue = [];
     const push = (type, value) => queue.push({type: type, value: value});
-    // Event types and the Esc code as in video_device.h.
+    // Event types and the Esc code come from video_device.h.
     const listeners = {
         keydown: e => {
             if (e.repeat) return;
-            if (e.key === 'Escape') { push(2, 0x1B); return; }
+            if (e.key === 'Escape') { push(key, escape); return; }
             const code = e.keyCode >>> 0;
-            push(2, (code & 0xFF) === 0x1B ? 0 : code);
+            push(key, (code & 0xFF) === escape ? 0 : code);
         },
-        visibilitychange: () => push(0, document.visibilityState === 'visible' ? 1 : 0),
-        pagehide: () => push(1, 0),
+        visibilitychange: () => push(activation, document.visibilityState === 'visible' ? 1 : 0),
+        pagehide: () => push(close, 0),
     };
     window.addEventListener('keydown', listeners.keydown);
     document.addEventListener('visibilitychange', listeners.visibilitychange);
     window.addEventListener('pagehide', listeners.pagehide);
     Module.webVideo = {canvas: canvas, context: context, image: null, queue: queue,
                        listeners: listeners};
-    push(0, 1);  // the page is the window, shown from the start
+    push(activation, 1);  // the page is the window, shown from the start
     return 1;
 });
 
@@ -89,7 +89,10 @@ EM_JS(void, webCanvasClose, (), {
 
 bool openWindow(const char* title) {
     web.error[0] = '\0';
-    if (webCanvasOpen(title) == 0) {
+    if (webCanvasOpen(title, static_cast<int>(WindowEventType::Activation),
+                      static_cast<int>(WindowEventType::CloseRequest),
+                      static_cast<int>(WindowEventType::KeyDown),
+                      static_cast<int>(KEY_ESCAPE)) == 0) {
         std::snprintf(web.error, sizeof web.error, "the page has no canvas 'screen' to draw on");
         return false;
     }

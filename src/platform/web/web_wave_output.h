@@ -1,14 +1,15 @@
 // The wave output of the web edition: Web Audio plays the looping buffer.
-// A script-processor node asks for the next frames on the page's own thread
-// (the web edition has no threads: any static host must serve it, and
-// shared memory needs special headers), so each of its callbacks copies from
-// the buffer at the consumed position, moves the position on and then runs
-// the fill hook, with which the audio output re-renders what was played.
+// The copies out of it run on the page's own thread (the web edition has no
+// threads: any static host must serve it, and shared memory needs special
+// headers): posted to an audio worklet where the browser has one, else asked
+// for by a script-processor node. Whenever frames are known to be played the
+// position moves on and the fill hook runs, with which the audio output
+// re-renders what was played.
 #pragma once
 
 #include "platform/wave_output.h"
 
 const WaveOutput* webWaveOutput();
 
-// Run after every callback that consumed frames; nullptr for none.
+// Run whenever frames were played; nullptr for none.
 void setWebWaveFillHook(void (*hook)());
