@@ -65,20 +65,21 @@ FRAMES=$(awk -v f="$FROM" -v t="${TO:-166.667}" -v fps=$FPS 'BEGIN {
 STAGE=$(mktemp -d)
 trap 'rm -rf "$STAGE"' EXIT
 
-# Reads ffmpeg's -progress lines and keeps one status line up to date.
+# Reads ffmpeg's -progress lines and keeps one status line up to date. The
+# time left is measured from the first frame seen: introcapture draws the
+# frames before --from first, unwritten.
 show_progress() {
-    local start now frame=0 key value left line shown=-1
-    start=${EPOCHREALTIME/./}
+    local first=-1 first_time now frame key value left line shown=-1
     while IFS='=' read -r key value; do
         [ "$key" = frame ] || continue
         frame=$value
         now=${EPOCHREALTIME/./}
-        if [ "$frame" -gt 0 ]; then
-            left=$(((now - start) * (FRAMES - frame) / frame / 1000000))
-            line=$(printf '%3d%%  frame %d of %d  %d:%02d left' $((100 * frame / FRAMES)) "$frame" \
-                "$FRAMES" $((left / 60)) $((left % 60)))
-        else
-            line="  0%  frame 0 of $FRAMES"
+        line=$(printf '%3d%%  frame %d of %d' $((100 * frame / FRAMES)) "$frame" "$FRAMES")
+        if [ "$first" -lt 0 ] && [ "$frame" -gt 0 ]; then
+            first=$frame first_time=$now
+        elif [ "$first" -ge 0 ] && [ "$frame" -gt "$first" ]; then
+            left=$(((now - first_time) * (FRAMES - frame) / (frame - first) / 1000000))
+            line+=$(printf '  %d:%02d left' $((left / 60)) $((left % 60)))
         fi
         if [ -t 2 ]; then
             printf '\r%s\033[K' "$line" >&2  # clears what a longer line left
