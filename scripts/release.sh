@@ -32,7 +32,13 @@ while [ $# -gt 0 ]; do
     esac
 done
 # Folders given are taken from where the script was started.
-absolute() { cd "$1" 2>/dev/null && pwd || { echo "release: no folder $1" >&2; exit 2; }; }
+absolute() {
+    if ! cd "$1" 2>/dev/null; then
+        echo "release: no folder $1" >&2
+        exit 2
+    fi
+    pwd
+}
 [ -z "$BUILD" ] || BUILD=$(absolute "$BUILD")
 [ -z "$WEB" ] || WEB=$(absolute "$WEB")
 [ -z "$OUT" ] || { mkdir -p "$OUT" && OUT=$(absolute "$OUT"); }

@@ -29,7 +29,7 @@ fi
 
 bash "$SOURCE_DIR/scripts/release.sh" --build "$BUILD_DIR" --web "$web" --out "$WORK/dist" \
     >"$WORK/release.log" 2>&1 || fail "release.sh failed: $(tail -20 "$WORK/release.log")"
-cat "$WORK/release.log" | tail -12
+tail -n 12 "$WORK/release.log"
 [ "$(tail -n1 "$WORK/release.log")" = "release: $WORK/dist" ] || fail "last line: $(tail -n1 "$WORK/release.log")"
 
 echo "--- sums"
