@@ -57,9 +57,10 @@ SOURCE_WIDTH=512 SOURCE_HEIGHT=384 FPS=60
 WIDTH=$((HEIGHT * 16 / 9))
 # The largest whole multiple that fits both ways.
 SCALE=$((WIDTH / SOURCE_WIDTH < HEIGHT / SOURCE_HEIGHT ? WIDTH / SOURCE_WIDTH : HEIGHT / SOURCE_HEIGHT))
-# Frames the span holds, for the progress line (introcapture ends one pass at 166.667 s).
-FRAMES=$(awk -v f="$FROM" -v t="${TO:-166.667}" -v fps=$FPS 'BEGIN {
-    n = (t - f) * fps; w = int(n); if (w < n - 1e-6) w++; print (w > 0 ? w : 0) }')
+# Frames the span holds, for the progress line, counted as introcapture does:
+# from the frame nearest --from to the one nearest --to (a pass is 100 / 0.6 s).
+FRAMES=$(awk -v f="$FROM" -v t="$TO" -v fps=$FPS 'function near(x) { return int(x * fps + 0.5) }
+    BEGIN { if (t == "") t = 100 / 0.6; n = near(t) - near(f); print (n > 0 ? n : 0) }')
 [ "$FRAMES" -gt 0 ] || { echo "video: the span from $FROM to ${TO:-the end} is empty" >&2; exit 2; }
 
 STAGE=$(mktemp -d)
