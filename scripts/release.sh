@@ -150,8 +150,8 @@ windows_archive
 screenshot "$TITLE_SECONDS" title
 screenshot "$INVITATION_SECONDS" invitation
 soundtrack
-(cd "$OUT" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |
-    xargs sha256sum >SHA256SUMS)
-
-(cd "$OUT" && find . -maxdepth 1 -type f -printf '%10s  %f\n' | LC_ALL=C sort -k2)
+# Every file the release wrote is named tarvex2001* or file_id.diz; anything
+# else in the folder is not the release's.
+(cd "$OUT" && LC_ALL=C sha256sum -- file_id.diz tarvex2001* >SHA256SUMS)
+(cd "$OUT" && stat -c '%10s  %n' -- SHA256SUMS file_id.diz tarvex2001*)
 echo "release: $OUT"
