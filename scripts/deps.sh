@@ -4,7 +4,9 @@
 set -euo pipefail
 
 BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang
+# libclang-rt-14-dev holds the sanitizer runtimes the fuzz build links; it is
+# only a Recommends of clang, and Recommends are not installed here.
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb evilwm xdotool imagemagick x11-utils sox libxfixes-dev
   openmpt123 xmp ffmpeg)
 # Installing and packaging: dpkg-dev and file let cpack compute the package's
@@ -18,6 +20,9 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 # puppeteer-core from npm (tests/web/package-lock.json).
 WEB_BUILD_PACKAGES=(emscripten python3)
 WEB_TEST_PACKAGES=(chromium)
+# The release (scripts/release.sh): the soundtrack as FLAC, the web folder as
+# a zip; its test unzips and serves the folder with python3.
+RELEASE_PACKAGES=(flac zip unzip python3)
 
 missing_packages() {
   local p
@@ -28,11 +33,14 @@ missing_packages() {
 
 install_deps() {
   local missing
-  missing=$(missing_packages "$@")
+  # One line, so the hint below can be pasted as it is.
+  missing=$(missing_packages "$@" | tr '\n' ' ')
+  missing=${missing% }
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "error: missing packages: $missing" >&2
-    echo "       run as root, or install them with: sudo apt-get install $missing" >&2
+    echo "       run as root, or install them with:" >&2
+    echo "sudo apt-get install --no-install-recommends $missing" >&2
     return 1
   fi
   echo "installing: $missing" >&2

@@ -8,7 +8,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 set +e  # deps.sh stops at the first error; here every stage runs and is counted
-install_deps "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" || exit 1
+install_deps "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
+    "${RELEASE_PACKAGES[@]}" || exit 1
 
 JOBS=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}

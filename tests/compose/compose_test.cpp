@@ -376,7 +376,7 @@ TEST_F(Floop, UsesOnlyEffectsThePlayerImplements) {
 // One pass lasts as long as the intro's timeline (100 units of 1.6667 s), and
 // the song then starts over from its beginning, as the timeline does.
 TEST_F(Floop, OnePassLastsOneTimelineAndLoopsToTheStart) {
-    EXPECT_EQ(module->channels, floop::CHANNELS);
+    EXPECT_EQ(module->channels, floop::MODULE_CHANNELS);
     EXPECT_LE(module->channels, xm::MAX_CHANNELS);
     EXPECT_EQ(module->flags & xm::FLAG_LINEAR_FREQUENCIES, xm::FLAG_LINEAR_FREQUENCIES);
     EXPECT_EQ(module->restartPosition, 0);
@@ -393,6 +393,27 @@ TEST_F(Floop, OnePassLastsOneTimelineAndLoopsToTheStart) {
     // The phases change at 33.3 s and 133.3 s: the music's sections within a beat.
     EXPECT_NEAR(floop::INVITATION_ROW * secondsPerRow, 20 / 0.6, 4 * secondsPerRow);
     EXPECT_NEAR(floop::CLOSING_ROW * secondsPerRow, 80 / 0.6, 4 * secondsPerRow);
+}
+
+// The master level counts on every track sounding twice: a twin channel that
+// differs in any cell would change the balance, not only the level.
+TEST_F(Floop, EveryTrackHasATwinPlayingTheSameCells) {
+    ASSERT_EQ(module->channels, 2 * floop::CHANNELS);
+    int notes = 0;
+    for (size_t p = 0; p < module->patterns.size(); ++p) {
+        const std::vector<xm::Cell>& cells = module->patterns[p].cells;
+        for (size_t row = 0; row * module->channels < cells.size(); ++row)
+            for (int track = 0; track < floop::CHANNELS; ++track) {
+                const xm::Cell& a = cells[row * module->channels + track];
+                const xm::Cell& b = cells[row * module->channels + track + floop::CHANNELS];
+                EXPECT_TRUE(a.note == b.note && a.instrument == b.instrument &&
+                            a.volume == b.volume && a.effect == b.effect &&
+                            a.parameter == b.parameter)
+                    << "pattern " << p << " row " << row << " track " << track;
+                notes += a.note != xm::NOTE_NONE;
+            }
+    }
+    EXPECT_GT(notes, 1000);
 }
 
 // The tube scene pulses on rows 0, 16, 32 and 48 of a pattern: every pattern

@@ -10,6 +10,7 @@
 // per row for drums, bass and arpeggios, chord names one per bar.
 #include "floop.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -463,6 +464,21 @@ void closing(Band& band) {
     padFadeToLoop(band, TAIL_ROW, 12, 8);
 }
 
+// Each pattern widened to MODULE_CHANNELS: the tracks, then their twins.
+std::vector<xm::Pattern> inUnison(std::vector<xm::Pattern> patterns) {
+    for (xm::Pattern& p : patterns) {
+        std::vector<xm::Cell> cells;
+        cells.reserve(static_cast<size_t>(p.rows) * MODULE_CHANNELS);
+        for (int row = 0; row < p.rows; ++row) {
+            const auto track = p.cells.begin() + static_cast<std::ptrdiff_t>(row) * CHANNELS;
+            for (int twin = 0; twin < MODULE_CHANNELS / CHANNELS; ++twin)
+                cells.insert(cells.end(), track, track + CHANNELS);
+        }
+        p.cells = std::move(cells);
+    }
+    return patterns;
+}
+
 }  // namespace
 
 xm::Module composeFloop() {
@@ -480,11 +496,11 @@ xm::Module composeFloop() {
 
     xm::Module module;
     module.name = "floop";
-    module.channels = CHANNELS;
+    module.channels = MODULE_CHANNELS;
     module.speed = SPEED;
     module.bpm = BPM;
     module.restartPosition = 0;
-    module.patterns = band.score.cut(patternRows);
+    module.patterns = inUnison(band.score.cut(patternRows));
     for (size_t i = 0; i < module.patterns.size(); ++i)
         module.orders.push_back(static_cast<uint8_t>(i));
     module.instruments = buildInstruments();

@@ -9,7 +9,13 @@
 
 namespace floop {
 
-constexpr int CHANNELS = 15;
+constexpr int CHANNELS = 15;  // the tracks the score writes
+// The module plays every track twice, in unison on a twin channel: the player
+// takes one voice at full volume to only half of full scale (its volume scale
+// keeps headroom for tremolo), and the master level needs more than that.
+// Twins play identical cells, so they double the level exactly and change no
+// balance; the level itself is set by synth::PEAK_LEVEL.
+constexpr int MODULE_CHANNELS = 2 * CHANNELS;
 constexpr int SPEED = 6;  // ticks per row
 constexpr int BPM = 125;  // 50 ticks per second: one row lasts 0.12 s
 constexpr int ROWS_PER_BEAT = 4;

@@ -18,8 +18,11 @@ constexpr int CYCLE_SAMPLES = 256;
 // Harmonics above this frequency at an instrument's highest note are left out,
 // so nothing folds back when the player steps through the sample quickly.
 constexpr double BAND_LIMIT_HZ = 16000.0;
-// Rendered sounds are scaled to this peak, below full scale.
-constexpr double PEAK_LEVEL = 0.9;
+// Rendered sounds are scaled to this peak. It is the song's master level:
+// every track plays twice in unison (floop.h), and at 0.643 one pass measures
+// about -16 LUFS integrated with its true peak under -1 dBTP (ffmpeg's
+// ebur128 filter over xm2wav's render).
+constexpr double PEAK_LEVEL = 0.643;
 
 // Frequency in Hz of a 0-based note (C-0 = 0, A-4 = 57 = 440 Hz).
 double noteFrequency(int note);
