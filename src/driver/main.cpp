@@ -1,7 +1,12 @@
 // Program entry: the driver on the SDL2 platform layers. Takes no arguments.
+// Messages begin with the name the program was started as (tarvex2001 when
+// installed). The exits: SIGHUP is a close request like SIGTERM (which SDL
+// turns into one); the exit line to a closed pipe is no failure.
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "driver/intro.h"
@@ -13,22 +18,47 @@
 
 namespace {
 
-void reportLostDisplay() {
-    std::fputs("intro: lost the display: the connection to the X server broke\n", stderr);
+const char* programName = "intro";
+
+void reportLostDisplay(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", programName, what);
 }
 
 // Out of memory anywhere ends the program with one line rather than an abort.
 void reportOutOfMemory() {
-    std::fputs("intro: out of memory\n", stderr);
+    std::fprintf(stderr, "%s: out of memory\n", programName);
     std::exit(1);
+}
+
+// The last part of argv[0], or "intro" when there is none.
+const char* nameStartedAs(int argc, char** argv) {
+    if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0') return "intro";
+    const char* slash = std::strrchr(argv[0], '/');
+    const char* name = slash != nullptr ? slash + 1 : argv[0];
+    return name[0] != '\0' ? name : "intro";
+}
+
+// A hang-up (the terminal closed, or a session manager's request) becomes the
+// close request SIGTERM already is: raise is safe inside a handler.
+void onHangUp(int) {
+    std::raise(SIGTERM);
+}
+
+void handleExitSignals() {
+    std::signal(SIGHUP, onHangUp);
+    // Writing the exit line into a pipe whose reader is gone fails quietly.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    programName = nameStartedAs(argc, argv);
     std::set_new_handler(reportOutOfMemory);
     setDisplayLostHandler(reportLostDisplay);
+    handleExitSignals();
     IntroPlatform platform{sdlVideoDevice(), readClockMilliseconds, sdlWaveOutput()};
+    platform.programName = programName;
     char installedModule[PATH_MAX];
     if (installedModulePathOfThisProgram(MODULE_FILE_NAME, installedModule, PATH_MAX)) {
         platform.installedModuleFile = installedModule;
