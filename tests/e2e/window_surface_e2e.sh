@@ -16,14 +16,22 @@ shoot() {
     local window
     window=$(timeout 10 xdotool search --sync --name '^still picture$' | head -n1) ||
         fail "no still picture window"
-    sleep 1  # the window manager's resize to the full screen, and a frame after it
+    # Settled once the window manager has made it full-screen: two shots alike.
     screenshot "$shot"
+    for _ in $(seq 50); do
+        sleep 0.2
+        screenshot "$WORK/again.png"
+        [ "$(compare -metric AE "$shot" "$WORK/again.png" null: 2>&1)" = 0 ] &&
+            ! is_black "$shot" "$middle_x" "$middle_y" && break
+        mv "$WORK/again.png" "$shot"
+    done
     xdotool key --window "$window" Escape
     wait_intro_exit
     [ "$INTRO_STATUS" = 0 ] || fail "still picture: exit status $INTRO_STATUS"
 }
 
 for size in 1920x1080 1366x768 1280x720 1024x768; do
+    middle_x=$((${size%x*} / 2)) middle_y=$((${size#*x} / 2))
     start_x "$size"
     shoot "$WORK/window.png" SDL_VIDEODRIVER=x11
     shoot "$WORK/renderer.png" SDL_RENDER_DRIVER=software
