@@ -158,21 +158,42 @@ inline void storePixels(uint32_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+// Picture pixels first and first + 1 of four taps, as a and b. One 64-bit
+// load fetches both pixels of a tap: where the tap blends, second is first +
+// 1; where it does not (weight 0), b is not heard in the blend, whatever it is.
+struct TapPixels {
+    __m128i a, b;
+};
+
+inline TapPixels loadTapPixels(const uint32_t* source, const ScaleTap* t) {
+    auto pair = [&](int i) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + t[i].first));
+    };
+    const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));   // a0 b0 a1 b1
+    const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));  // a2 b2 a3 b3
+    return {_mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))),
+            _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+
+inline __m128i loadTapWeights(const ScaleTap* t) {
+    return _mm_setr_epi32(static_cast<int>(t[0].weight), static_cast<int>(t[1].weight),
+                          static_cast<int>(t[2].weight), static_cast<int>(t[3].weight));
+}
+
+// Columns from x on whose pairs stay inside the row: the last tap's second
+// pixel is the last one any tap reads.
+inline bool pairsInside(const ScaleTap* columns, int32_t x, int32_t last, int32_t lastPixel) {
+    return columns[x + last].first < lastPixel;
+}
+
 void scaleRowAcrossSse2(const uint32_t* source, const ScaleTap* columns, int32_t targetWidth,
                         uint32_t* out) {
+    const int32_t lastPixel = targetWidth > 0 ? columns[targetWidth - 1].second : 0;
     int32_t x = 0;
-    for (; x + 4 <= targetWidth; x += 4) {
-        const ScaleTap* t = columns + x;
-        const __m128i a = _mm_setr_epi32(
-            static_cast<int>(source[t[0].first]), static_cast<int>(source[t[1].first]),
-            static_cast<int>(source[t[2].first]), static_cast<int>(source[t[3].first]));
-        const __m128i b = _mm_setr_epi32(
-            static_cast<int>(source[t[0].second]), static_cast<int>(source[t[1].second]),
-            static_cast<int>(source[t[2].second]), static_cast<int>(source[t[3].second]));
-        const __m128i w =
-            _mm_setr_epi32(static_cast<int>(t[0].weight), static_cast<int>(t[1].weight),
-                           static_cast<int>(t[2].weight), static_cast<int>(t[3].weight));
-        storePixels(out + x, blendFour(a, b, spreadWeights(w)));
+    for (; x + 4 <= targetWidth && pairsInside(columns, x, 3, lastPixel); x += 4) {
+        const TapPixels pixels = loadTapPixels(source, columns + x);
+        storePixels(out + x,
+                    blendFour(pixels.a, pixels.b, spreadWeights(loadTapWeights(columns + x))));
     }
     scaleRowAcrossScalar(source, columns, x, targetWidth, out);
 }
@@ -232,20 +253,18 @@ TARGET_AVX2 inline void storeEight(uint32_t* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// Taps are read one by one: the processor's gathers cost more than they save here.
+// Eight taps as two groups of four, fetched as the SSE2 form does.
 TARGET_AVX2 void scaleRowAcrossAvx2(const uint32_t* source, const ScaleTap* columns,
                                     int32_t targetWidth, uint32_t* out) {
+    const int32_t lastPixel = targetWidth > 0 ? columns[targetWidth - 1].second : 0;
     int32_t x = 0;
-    for (; x + 8 <= targetWidth; x += 8) {
-        const ScaleTap* t = columns + x;
-        alignas(32) uint32_t a[8], b[8], w[8];
-        for (int i = 0; i < 8; ++i) {
-            a[i] = source[t[i].first];
-            b[i] = source[t[i].second];
-            w[i] = t[i].weight;
-        }
-        const __m256i weights = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
-        storeEight(out + x, blendEight(loadEight(a), loadEight(b), spreadWeights(weights)));
+    for (; x + 8 <= targetWidth && pairsInside(columns, x, 7, lastPixel); x += 8) {
+        const TapPixels low = loadTapPixels(source, columns + x);
+        const TapPixels high = loadTapPixels(source, columns + x + 4);
+        const __m256i weights =
+            _mm256_set_m128i(loadTapWeights(columns + x + 4), loadTapWeights(columns + x));
+        storeEight(out + x, blendEight(_mm256_set_m128i(high.a, low.a),
+                                       _mm256_set_m128i(high.b, low.b), spreadWeights(weights)));
     }
     scaleRowAcrossScalar(source, columns, x, targetWidth, out);
 }
