@@ -5,9 +5,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "driver/intro.h"
 #include "driver/module_path.h"
@@ -15,27 +12,12 @@
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_video_device.h"
 #include "platform/sdl/sdl_wave_output.h"
+#include "shared/program_name.h"
 
 namespace {
 
-const char* programName = "intro";
-
 void reportLostDisplay(const char* what) {
-    std::fprintf(stderr, "%s: %s\n", programName, what);
-}
-
-// Out of memory anywhere ends the program with one line rather than an abort.
-void reportOutOfMemory() {
-    std::fprintf(stderr, "%s: out of memory\n", programName);
-    std::exit(1);
-}
-
-// The last part of argv[0], or "intro" when there is none.
-const char* nameStartedAs(int argc, char** argv) {
-    if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0') return "intro";
-    const char* slash = std::strrchr(argv[0], '/');
-    const char* name = slash != nullptr ? slash + 1 : argv[0];
-    return name[0] != '\0' ? name : "intro";
+    std::fprintf(stderr, "%s: %s\n", programName(), what);
 }
 
 // A hang-up (the terminal closed, or a session manager's request) becomes the
@@ -53,12 +35,12 @@ void handleExitSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    programName = nameStartedAs(argc, argv);
-    std::set_new_handler(reportOutOfMemory);
+    setProgramName(argc > 0 ? argv[0] : nullptr, "intro");
+    exitOnOutOfMemory();
     setDisplayLostHandler(reportLostDisplay);
     handleExitSignals();
     IntroPlatform platform{sdlVideoDevice(), readClockMilliseconds, sdlWaveOutput()};
-    platform.programName = programName;
+    platform.programName = programName();
     char installedModule[PATH_MAX];
     if (installedModulePathOfThisProgram(MODULE_FILE_NAME, installedModule, PATH_MAX)) {
         platform.installedModuleFile = installedModule;

@@ -9,15 +9,6 @@
 
 namespace {
 
-bool statPath(const std::string& path, struct stat& status) {
-    if (path == "-") return fstat(STDOUT_FILENO, &status) == 0;
-    return stat(path.c_str(), &status) == 0;
-}
-
-bool sameInode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A new regular file, or (when the path exists, or appears meanwhile) the
 // existing one, truncated if it is regular.
 std::FILE* openPath(OutputFile& output) {
@@ -64,9 +55,4 @@ void discardOutputFile(OutputFile& output) {
     if (output.created && !output.stream) std::remove(output.path.c_str());
     output.created = false;
     errno = error;
-}
-
-bool isSameFile(const std::string& outputPath, const std::string& inputPath) {
-    struct stat output, input;
-    return statPath(outputPath, output) && statPath(inputPath, input) && sameInode(output, input);
 }

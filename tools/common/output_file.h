@@ -23,8 +23,3 @@ bool openOutputFile(OutputFile& output, const std::string& path);
 bool closeOutputFile(OutputFile& output);
 // Closes (ignoring errors) and removes the file if this tool created it.
 void discardOutputFile(OutputFile& output);
-
-// True when the output would write over the file at inputPath: both name the
-// same existing file (same device and inode; "-" is whatever standard output
-// is). Checked before an output is opened, which would truncate it.
-bool isSameFile(const std::string& outputPath, const std::string& inputPath);

@@ -20,13 +20,17 @@ bool writePngBytes(const char* path, const uint8_t* pixels, int width, int heigh
     return written != 0;
 }
 
-bool writePng(const char* path, const uint32_t* pixels, int width, int height) {
-    if (pixels == nullptr || width <= 0 || height <= 0) return false;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+void toRgbBytes(const uint32_t* pixels, size_t count, uint8_t* rgb) {
+    for (size_t i = 0; i < count; ++i) {
         rgb[3 * i + 0] = static_cast<uint8_t>(pixels[i] >> 16);
         rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
         rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
     }
+}
+
+bool writePng(const char* path, const uint32_t* pixels, int width, int height) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    toRgbBytes(pixels, rgb.size() / 3, rgb.data());
     return writePngBytes(path, rgb.data(), width, height, 3);
 }

@@ -48,16 +48,21 @@ bool rewriteHeader(WavWriter& wav) {
     return !wav.failed && writeBytes(wav, header, sizeof header);
 }
 
-// Writes whole WAV_BUFFER_BYTES pieces (so every write but the last starts on
-// a page boundary of the file) and keeps the rest at the front.
+// Writes pieces that end on WAV_BUFFER_BYTES boundaries of the file (so every
+// write after the first starts on a page boundary) and keeps the rest at the
+// front.
 bool writeFullPieces(WavWriter& wav) {
     uint8_t* bytes = bufferBytes(wav);
-    while (wav.bufferedBytes >= WAV_BUFFER_BYTES) {
-        if (!writeBytes(wav, bytes, WAV_BUFFER_BYTES)) return false;
-        wav.bufferedBytes -= WAV_BUFFER_BYTES;
-        std::memmove(bytes, bytes + WAV_BUFFER_BYTES, wav.bufferedBytes);
+    for (;;) {
+        const uint64_t filePosition =
+            WAV_HEADER_BYTES + wav.frames * WAV_FRAME_BYTES - wav.bufferedBytes;
+        const uint32_t piece =
+            WAV_BUFFER_BYTES - static_cast<uint32_t>(filePosition % WAV_BUFFER_BYTES);
+        if (wav.bufferedBytes < piece) return true;
+        if (!writeBytes(wav, bytes, piece)) return false;
+        wav.bufferedBytes -= piece;
+        std::memmove(bytes, bytes + piece, wav.bufferedBytes);
     }
-    return true;
 }
 
 }  // namespace
@@ -95,13 +100,15 @@ bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
     // The writer buffers itself; stdio's own buffer would only add a copy.
     std::setvbuf(wav.output.file, nullptr, _IONBF, 0);
     wav.buffer = std::make_unique<int16_t[]>(BUFFER_CAPACITY_BYTES / sizeof(int16_t));
+    uint8_t header[WAV_HEADER_BYTES];
     if (wav.output.stream) {
-        makeStreamedWavHeader(bufferBytes(wav), rate);
+        makeStreamedWavHeader(header, rate);
     } else {
-        makeWavHeader(bufferBytes(wav), rate, 0);
+        makeWavHeader(header, rate, 0);
     }
-    wav.bufferedBytes = WAV_HEADER_BYTES;
-    return true;
+    if (writeBytes(wav, header, sizeof header)) return true;
+    errno = wav.error;
+    return false;
 }
 
 int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount) {
@@ -141,10 +148,16 @@ bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount)
     return !wav.failed;
 }
 
+bool flushWav(WavWriter& wav) {
+    if (wav.failed || wav.output.file == nullptr) return false;
+    if (!writeBytes(wav, bufferBytes(wav), wav.bufferedBytes)) return false;
+    wav.bufferedBytes = 0;
+    return true;
+}
+
 bool finishWav(WavWriter& wav) {
     if (wav.output.file == nullptr) return false;
-    if (!wav.failed) writeBytes(wav, bufferBytes(wav), wav.bufferedBytes);
-    if (!wav.failed) rewriteHeader(wav);
+    if (flushWav(wav)) rewriteHeader(wav);
     if (!closeOutputFile(wav.output)) fail(wav);
     wav.buffer.reset();
     wav.bufferedBytes = 0;

@@ -1,5 +1,6 @@
 // PNG frames through the shared writer; Y4M written here: a text header, then
-// per frame "FRAME" and the Y, Cb and Cr planes in studio range (BT.601).
+// per frame "FRAME" and the Y, Cb and Cr planes in studio range (BT.601); raw
+// RGB as the bytes of each frame and nothing else.
 #include "frame_output.h"
 
 #include <algorithm>
@@ -50,6 +51,12 @@ bool writeY4mFrame(std::FILE* stream, const uint32_t* pixels) {
            std::fwrite(planes.data(), 1, planes.size(), stream) == planes.size();
 }
 
+bool writeRgbFrame(std::FILE* stream, const uint32_t* pixels) {
+    static std::vector<uint8_t> rgb(3 * static_cast<size_t>(PIXEL_COUNT));
+    toRgbBytes(pixels, PIXEL_COUNT, rgb.data());
+    return std::fwrite(rgb.data(), 1, rgb.size(), stream) == rgb.size();
+}
+
 }  // namespace
 
 // BT.601 studio-range conversion in 8.8 fixed point, as video tools expect
@@ -91,11 +98,31 @@ std::vector<std::string> missingDirectories(const std::filesystem::path& directo
 
 }  // namespace
 
+namespace {
+
+bool writeStreamFrame(FrameOutput& output, const uint32_t* pixels) {
+    return output.rawRgb ? writeRgbFrame(output.stream.file, pixels)
+                         : writeY4mFrame(output.stream.file, pixels);
+}
+
+bool writeOldestHeldFrame(FrameOutput& output) {
+    const bool written = writeStreamFrame(output, output.heldFrames.front().data());
+    output.heldFrames.pop_front();
+    return written;
+}
+
+}  // namespace
+
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps) {
     output.fps = fps;
-    if (!openOutputFile(output.y4m, path)) return false;
-    return std::fprintf(output.y4m.file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", SCREEN_WIDTH,
+    if (!openOutputFile(output.stream, path)) return false;
+    return std::fprintf(output.stream.file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", SCREEN_WIDTH,
                         SCREEN_HEIGHT, fps) > 0;
+}
+
+bool openRgb(FrameOutput& output, const std::string& path) {
+    output.rawRgb = true;
+    return openOutputFile(output.stream, path);
 }
 
 bool openPngDirectory(FrameOutput& output, const std::string& directory) {
@@ -116,7 +143,12 @@ bool openPngDirectory(FrameOutput& output, const std::string& directory) {
 }
 
 bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
-    if (output.y4m.file != nullptr) return writeY4mFrame(output.y4m.file, pixels);
+    if (output.stream.file != nullptr) {
+        if (output.lagFrames == 0) return writeStreamFrame(output, pixels);
+        output.heldFrames.emplace_back(pixels, pixels + PIXEL_COUNT);
+        if (static_cast<int32_t>(output.heldFrames.size()) <= output.lagFrames) return true;
+        return writeOldestHeldFrame(output);
+    }
     errno = 0;
     const bool written =
         writePng(frameFileName(output, index).c_str(), pixels, SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -126,11 +158,14 @@ bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
 }
 
 bool closeFrameOutput(FrameOutput& output) {
-    return closeOutputFile(output.y4m);
+    while (!output.heldFrames.empty()) {
+        if (!writeOldestHeldFrame(output)) return false;  // discardFrameOutput closes it
+    }
+    return closeOutputFile(output.stream);
 }
 
 void discardFrameOutput(FrameOutput& output) {
-    discardOutputFile(output.y4m);
+    discardOutputFile(output.stream);
     if (output.createdDirectories.empty()) return;
     std::error_code error;
     for (int64_t index = 0; index < output.pngFrames; ++index)
