@@ -7,11 +7,10 @@
 #include "platform/sdl/sdl_video_device.h"
 
 #include <SDL.h>
-#include <dirent.h>
-#include <unistd.h>
 
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_scaling.h"
+#include "platform/sdl/sdl_software_gl.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,47 +69,6 @@ bool openWindow(const char* title) {
     SDL_ShowCursor(SDL_DISABLE);
     if (driver != nullptr && std::strcmp(driver, "x11") == 0) watchForDisplayLoss();
     return true;
-}
-
-// Mesa's software rasterizers draw OpenGL on the processor, running a
-// compiled shader for every pixel of every textured rectangle.
-bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
-    }
-    using GetString = const unsigned char* (*)(unsigned int);
-    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const char* name =
-        getString != nullptr ? reinterpret_cast<const char*>(getString(GL_RENDERER_NAME)) : nullptr;
-    return name != nullptr &&
-           (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
-            std::strstr(name, "Software Rasterizer") != nullptr);
-}
-
-// The cheap answer to the same question, before any renderer exists: on
-// Linux a graphics card's OpenGL needs a device node (DRI's or NVIDIA's), so
-// without one OpenGL can only be drawn on the processor; so also when Mesa is
-// told to draw in software. Making and dropping an OpenGL renderer to find
-// out costs a tenth of a second and tens of megabytes.
-bool openGlCanOnlyDrawOnProcessor() {
-#if defined(__linux__)
-    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-    if (forced != nullptr && forced[0] != '\0' && std::strcmp(forced, "0") != 0) return true;
-    if (access("/dev/nvidiactl", F_OK) == 0) return false;
-    DIR* nodes = opendir("/dev/dri");
-    if (nodes == nullptr) return true;
-    bool found = false;
-    while (const dirent* node = readdir(nodes)) {
-        found = found || std::strncmp(node->d_name, "card", 4) == 0 ||
-                std::strncmp(node->d_name, "renderD", 7) == 0;
-    }
-    closedir(nodes);
-    return !found;
-#else
-    return false;
-#endif
 }
 
 // The accelerated renderer with vsync, unless OpenGL is drawn on the
