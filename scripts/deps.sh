@@ -6,7 +6,8 @@ set -euo pipefail
 BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang
   xvfb evilwm xdotool imagemagick x11-utils sox libxfixes-dev
-  openmpt123 xmp ffmpeg)
+  openmpt123 xmp ffmpeg
+  pulseaudio pulseaudio-utils)  # the sound server the intro meets going away and freezing
 # Installing and packaging: dpkg-dev and file let cpack compute the package's
 # dependencies; the rest check the installed files and the package.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db)
