@@ -28,11 +28,13 @@ pulse() { XDG_RUNTIME_DIR="$PULSE_DIR/run" HOME="$PULSE_DIR/home" "$@"; }
 
 start_pulse() {
     rm -f "$SOCKET"
-    pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
+    # exec, so that the PID is the server's own: SIGSTOP and SIGKILL go to it.
+    (XDG_RUNTIME_DIR="$PULSE_DIR/run" HOME="$PULSE_DIR/home" exec pulseaudio -n \
+        --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
         --disable-shm=yes --use-pid-file=no \
         -L "module-null-sink sink_name=capture rate=44100 format=s16le channels=2" \
         -L "module-native-protocol-unix socket=$SOCKET auth-anonymous=1" \
-        >>"$WORK/pulse.log" 2>&1 &
+        >>"$WORK/pulse.log" 2>&1) &
     PULSE_PID=$!
     for _ in $(seq 100); do
         pulse pactl -s "unix:$SOCKET" info >/dev/null 2>&1 && return 0
@@ -73,7 +75,9 @@ window=$(intro_window) || fail "no intro window: $(cat "$WORK/stderr")"
 seconds_until_heard 10 >/dev/null || fail "no sound from the intro at first: $(cat "$WORK/stderr")"
 
 # The server goes away for two seconds and comes back.
+first_server=$PULSE_PID
 stop_pulse
+! kill -0 "$first_server" 2>/dev/null || fail "the first server is still running"
 sleep 2
 kill -0 "$INTRO_PID" 2>/dev/null || fail "the intro ended with the server: $(cat "$WORK/stderr")"
 start_pulse
@@ -84,6 +88,7 @@ wait_for_picture 1024x768+0+0
 # A frozen server: Esc ends the intro all the same.
 kill -STOP "$PULSE_PID"
 sleep 0.5
+[ "$(awk '{ print $3 }' "/proc/$PULSE_PID/stat")" = T ] || fail "the server did not stop"
 began=$(date +%s%N)
 xdotool key --window "$window" Escape
 timeout 3 tail --pid="$INTRO_PID" -f /dev/null || fail "Esc with the server frozen: no exit within 3 s"

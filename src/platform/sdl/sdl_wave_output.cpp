@@ -8,8 +8,8 @@
 // callback at the device's pace, so the position keeps counting; a watcher
 // looks once a second and opens the device again until it is back, which
 // then plays on from where the stream is by then. When the server freezes, closing the device would
-// wait on SDL's audio thread for good, so the close is given a second and a
-// half and then left to the system, which reclaims the device at exit.
+// wait on SDL's audio thread for good, so the close is given a second and
+// then left to the system, which reclaims the device at exit.
 #include "platform/sdl/sdl_wave_output.h"
 
 #include <SDL.h>
@@ -32,13 +32,14 @@ namespace {
 // real-time pace.
 constexpr Uint16 CALLBACK_FRAMES = 1024;
 constexpr auto REOPEN_INTERVAL = std::chrono::seconds(1);
-constexpr auto CLOSE_PATIENCE = std::chrono::milliseconds(1500);
+constexpr auto CLOSE_PATIENCE = std::chrono::seconds(1);
 
 // The identity of the sound server's socket, where one is watched.
 struct ServerSocket {
     bool watched, exists;
     dev_t device;
     ino_t inode;
+    timespec changed;  // an inode number can come back; with the same time, hardly
 };
 
 // What the callback, the watcher and the caller share. Made once and never
@@ -110,8 +111,8 @@ ServerSocket serverSocket() {
         return {};
     }
     struct stat status;
-    if (stat(path, &status) != 0) return {true, false, 0, 0};
-    return {true, true, status.st_dev, status.st_ino};
+    if (stat(path, &status) != 0) return {true, false, 0, 0, {}};
+    return {true, true, status.st_dev, status.st_ino, status.st_ctim};
 }
 
 // Gone: SDL says so (a device unplugged), or the server it played on is no
@@ -120,7 +121,9 @@ bool deviceLost(const Shared& s) {
     if (SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_STOPPED) return true;
     if (!s.socket.watched) return false;
     const ServerSocket now = serverSocket();
-    return !now.exists || now.device != s.socket.device || now.inode != s.socket.inode;
+    return !now.exists || now.device != s.socket.device || now.inode != s.socket.inode ||
+           now.changed.tv_sec != s.socket.changed.tv_sec ||
+           now.changed.tv_nsec != s.socket.changed.tv_nsec;
 }
 
 // Once the device has gone, a new one in its place; the old one, whose
