@@ -1,6 +1,7 @@
 // Both scaling steps on the processor, from one 512 x 384 frame to the
 // letterbox of common screens, beside a plain memcpy of the target's bytes
-// (the least any way of filling it costs) and the whole-multiple step alone.
+// (the least any way of filling it costs) and the whole-multiple step alone,
+// for each kernel the processor runs.
 #include "platform/scale_steps.h"
 
 #include <benchmark/benchmark.h>
@@ -28,8 +29,16 @@ void BM_MemcpyTarget(benchmark::State& state, int32_t screenWidth, int32_t scree
 }
 BENCHMARK_CAPTURE(BM_MemcpyTarget, 1920x1080, 1920, 1080);
 BENCHMARK_CAPTURE(BM_MemcpyTarget, 1280x720, 1280, 720);
+BENCHMARK_CAPTURE(BM_MemcpyTarget, 1024x768, 1024, 768);
 
-void BM_ScaleBothSteps(benchmark::State& state, int32_t screenWidth, int32_t screenHeight) {
+// What the SDL wing does for a screen: both steps, or the whole multiple
+// alone where it fills the letterbox exactly.
+void BM_ScaleToScreen(benchmark::State& state, ScaleKernel kernel, int32_t screenWidth,
+                      int32_t screenHeight) {
+    if (!processorRunsScaleKernel(kernel)) {
+        state.SkipWithError("the processor does not run this kernel");
+        return;
+    }
     const ScaleSteps steps = planScaleSteps(screenWidth, screenHeight, SCREEN_WIDTH, SCREEN_HEIGHT);
     const int32_t width = steps.target.width, height = steps.target.height;
     std::vector<ScaleTap> columns(width), rows(height);
@@ -38,17 +47,30 @@ void BM_ScaleBothSteps(benchmark::State& state, int32_t screenWidth, int32_t scr
     const std::vector<uint32_t> source = testFrame();
     std::vector<uint32_t> destination(static_cast<size_t>(width) * height);
     std::vector<uint32_t> cache(2 * static_cast<size_t>(width));
+    const bool exact = wholeMultipleIsEnough(steps);
     for (auto _ : state) {
-        scaleBothSteps(source.data(), SCREEN_WIDTH * 4, columns.data(), width, rows.data(), height,
-                       destination.data(), width * 4, cache.data());
+        if (exact) {
+            expandByWholeMultipleWith(kernel, reinterpret_cast<const uint8_t*>(source.data()),
+                                      SCREEN_WIDTH * 4,
+                                      reinterpret_cast<uint8_t*>(destination.data()), width * 4,
+                                      SCREEN_WIDTH, SCREEN_HEIGHT, 4, steps.multiple);
+        } else {
+            scaleBothStepsWith(kernel, source.data(), SCREEN_WIDTH * 4, columns.data(), width,
+                               rows.data(), height, destination.data(), width * 4, cache.data());
+        }
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(destination.size()) * 4);
 }
-BENCHMARK_CAPTURE(BM_ScaleBothSteps, 1920x1080, 1920, 1080);
-BENCHMARK_CAPTURE(BM_ScaleBothSteps, 1280x720, 1280, 720);
-BENCHMARK_CAPTURE(BM_ScaleBothSteps, 2560x1440, 2560, 1440);
+#define SCALE_AT(kernel)                                                                      \
+    BENCHMARK_CAPTURE(BM_ScaleToScreen, kernel##_1920x1080, ScaleKernel::kernel, 1920, 1080); \
+    BENCHMARK_CAPTURE(BM_ScaleToScreen, kernel##_1280x720, ScaleKernel::kernel, 1280, 720);   \
+    BENCHMARK_CAPTURE(BM_ScaleToScreen, kernel##_1024x768, ScaleKernel::kernel, 1024, 768);   \
+    BENCHMARK_CAPTURE(BM_ScaleToScreen, kernel##_2560x1440, ScaleKernel::kernel, 2560, 1440)
+SCALE_AT(Scalar);
+SCALE_AT(Sse2);
+SCALE_AT(Avx2);
 
 void BM_ExpandByTwo(benchmark::State& state) {
     const std::vector<uint32_t> source = testFrame();

@@ -8,7 +8,8 @@ BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev lib
 # only a Recommends of clang, and Recommends are not installed here.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb evilwm xdotool imagemagick x11-utils sox libxfixes-dev
-  openmpt123 xmp ffmpeg)
+  openmpt123 xmp ffmpeg
+  pulseaudio pulseaudio-utils)  # the sound server the intro meets going away and freezing
 # Installing and packaging: dpkg-dev and file let cpack compute the package's
 # dependencies; the rest check the installed files and the package.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db)

@@ -2,6 +2,8 @@
 // quits, and tears down. Owns the frame timing and nothing else.
 #include "driver/intro.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,11 @@ const char* programName;     // what start-up messages begin with
 struct Opened {
     bool display, audio;
 } opened;  // shared by the two halves of start-up
+
+// The whole program (runIntro) reads the window's events between the steps
+// of start-up, so that Esc or a close request ends it while it loads.
+bool startupReadsEvents;
+bool quitDuringStartup;  // and one did: start-up stopped, nothing is left open
 
 // The line a failed start-up prints once it has closed what it opened: room
 // for the prefix and both parts, which callers keep within 1024 bytes each.
@@ -80,9 +87,22 @@ bool reportBothMissing(const char* fileName, const char* installed) {
     return reportLoadFailure(fileName, why);
 }
 
+// A FIFO, a device or a folder would block the loader or make no sense to
+// it; stat tells without opening.
+bool isIrregularFile(const char* name) {
+    struct stat status;
+    return stat(name, &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+bool refuseIrregularFile(const char* fileName) {
+    return reportLoadFailure(fileName, "it is not a regular file");
+}
+
 // The working folder's copy, else the installed one when there is none.
 bool loadMusic(const char* fileName, const char* installed) {
+    if (isIrregularFile(fileName)) return refuseIrregularFile(fileName);
     if (installed != nullptr && moduleFileMissing(fileName)) {
+        if (isIrregularFile(installed)) return refuseIrregularFile(installed);
         if (moduleFileMissing(installed)) return reportBothMissing(fileName, installed);
         fileName = installed;
     }
@@ -96,6 +116,16 @@ bool loadMusic(const char* fileName, const char* installed) {
 bool startMusic(bool driven) {
     if (driven ? startSongDriven(song) : startSong(song)) return true;
     return reportStartupFailure("cannot start the music", "no memory for the audio buffers");
+}
+
+// Between two steps of start-up: whether the user has asked to quit by now.
+bool quitAskedWhileStarting() {
+    if (!startupReadsEvents) return false;
+    WindowEvent event;
+    while (displayState.device->pollEvent(&event))
+        windowProc(event);
+    quitDuringStartup = quitRequested != 0;
+    return quitDuringStartup;
 }
 
 void runFrameLoop(const IntroPlatform& platform) {
@@ -114,20 +144,22 @@ bool bringUpScreen(const IntroPlatform& platform) {
     initLineOffsets();
     prepareFont();  // before the loading frame, which is drawn with it
     showLoadingFrame(nullptr);
-    return true;
+    return !quitAskedWhileStarting();
 }
 
 bool bringUpRest(const IntroPlatform& platform) {
     buildSoftDisc();
     previousFrameTime = platform.readClock();
     preparePictures();  // the slow part, behind the loading frame
-    initScenes();       // draws its random numbers from the generator's start-up state
+    if (quitAskedWhileStarting()) return false;
+    initScenes();  // draws its random numbers from the generator's start-up state
     seedRandom(previousFrameTime);
     installStdioFileHooks();  // before the audio device, which refuses to open without them
     opened.audio = openSound(platform);
-    if (!opened.audio) return false;
+    if (!opened.audio || quitAskedWhileStarting()) return false;
     if (!loadMusic(platform.moduleFile, platform.installedModuleFile)) return false;
-    return startMusic(platform.drivenPlayback);
+    if (quitAskedWhileStarting()) return false;
+    return startMusic(platform.drivenPlayback) && !quitAskedWhileStarting();
 }
 
 void closeInReverse() {
@@ -139,8 +171,11 @@ void closeInReverse() {
     if (opened.display) closeDisplay();
 }
 
+// A quit asked for during start-up is no failure: everything is closed
+// again, quietly, and the caller sees quitDuringStartup.
 int failStartup() {
     closeInReverse();
+    if (quitDuringStartup) return 0;
     std::fputs(startupFailure, stderr);
     return 1;
 }
@@ -171,6 +206,7 @@ int startIntro(const IntroPlatform& platform) {
 int showIntroLoadingFrame(const IntroPlatform& platform) {
     programName = platform.programName;
     opened = Opened{};
+    quitDuringStartup = false;
     return bringUpScreen(platform) ? 0 : failStartup();
 }
 
@@ -202,8 +238,11 @@ const Song* introSong() {
 }
 
 int runIntro(const IntroPlatform& platform) {
+    quitRequested = 0;
+    startupReadsEvents = true;
     const int status = startIntro(platform);
-    if (status != 0) return status;
+    startupReadsEvents = false;
+    if (status != 0 || quitDuringStartup) return status;
     runFrameLoop(platform);
     finishIntro(stdout);
     return 0;

@@ -37,6 +37,8 @@ struct IntroPlatform {
 
 // Runs the whole program; returns the process exit status (0 after a normal
 // exit, 1 after a start-up failure, which is also reported on standard error).
+// Esc or a close request during start-up ends it there: everything is closed
+// again and the status is 0, with nothing printed.
 int runIntro(const IntroPlatform& platform);
 
 // The start-up steps alone: 0 when everything is up, else the exit status

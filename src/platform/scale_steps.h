@@ -2,7 +2,8 @@
 // largest whole multiple that fits, so every source pixel becomes an even
 // block, then smoothly to the largest size of the picture's own aspect ratio
 // that fits, centred between black bars. Pure arithmetic and copying, no
-// platform: a renderer may do the smooth step, or the processor both.
+// platform: a renderer may do the smooth step, or the processor both, in
+// scalar code or with vector kernels that give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,17 @@ ScaleSteps planScaleSteps(int32_t screenWidth, int32_t screenHeight, int32_t pic
 // second has nothing to smooth.
 bool wholeMultipleIsEnough(const ScaleSteps& steps);
 
+// The ways the processor runs the copies and blends below: the plain scalar
+// form, which the others are tested against, and vector forms that give
+// identical bytes. SSE2 is the x86-64 baseline; AVX2 where the processor has it.
+enum class ScaleKernel : uint8_t { Scalar, Sse2, Avx2 };
+
+// Whether this build and processor run the kernel; Scalar always.
+bool processorRunsScaleKernel(ScaleKernel kernel);
+// The fastest kernel processorRunsScaleKernel accepts; the one the
+// functions without a kernel argument use.
+ScaleKernel fastestScaleKernel();
+
 // The first step: copies a picture of width x height pixels, bytesPerPixel
 // bytes each, into one multiple times as wide and high, every pixel becoming
 // a multiple x multiple block. Pitches are bytes from row to row; bytes past
@@ -34,6 +46,9 @@ bool wholeMultipleIsEnough(const ScaleSteps& steps);
 void expandByWholeMultiple(const uint8_t* source, int32_t sourcePitch, uint8_t* destination,
                            int32_t destinationPitch, int32_t width, int32_t height,
                            int32_t bytesPerPixel, int32_t multiple);
+void expandByWholeMultipleWith(ScaleKernel kernel, const uint8_t* source, int32_t sourcePitch,
+                               uint8_t* destination, int32_t destinationPitch, int32_t width,
+                               int32_t height, int32_t bytesPerPixel, int32_t multiple);
 
 // Where one target pixel takes its colour from along one axis after both
 // steps: picture pixel `first`, blended towards picture pixel `second` by
@@ -56,10 +71,7 @@ void planScaleTaps(int32_t pictureSize, int32_t multiple, int32_t targetSize, Sc
 void scaleBothSteps(const uint32_t* source, int32_t sourcePitch, const ScaleTap* columns,
                     int32_t targetWidth, const ScaleTap* rows, int32_t targetHeight,
                     uint32_t* destination, int32_t destinationPitch, uint32_t* rowCache);
-
-// The same by the plain definition, for comparison: the picture blown up by
-// expandByWholeMultiple, then every target pixel sampled bilinearly from it
-// in floating point. Slow; allocates.
-void scaleBothStepsReference(const uint32_t* source, int32_t sourcePitch, int32_t width,
-                             int32_t height, int32_t multiple, uint32_t* destination,
-                             int32_t destinationPitch, int32_t targetWidth, int32_t targetHeight);
+void scaleBothStepsWith(ScaleKernel kernel, const uint32_t* source, int32_t sourcePitch,
+                        const ScaleTap* columns, int32_t targetWidth, const ScaleTap* rows,
+                        int32_t targetHeight, uint32_t* destination, int32_t destinationPitch,
+                        uint32_t* rowCache);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,49 @@ TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
         EXPECT_EQ(runIntro(platform()), 1);
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    }
+}
+
+// Esc or a close request while it loads ends the program there: status 0,
+// nothing printed, everything it had opened closed again.
+TEST_F(Driver, QuitDuringStartupEndsItQuietly) {
+    for (const WindowEvent quit :
+         {WindowEvent{WindowEventType::KeyDown, KEY_ESCAPE}, {WindowEventType::CloseRequest, 0}}) {
+        SCOPED_TRACE(static_cast<int>(quit.type));
+        resetMemoryVideo();
+        resetVirtualWave();
+        memoryVideo.config.events = {{0, {WindowEventType::Activation, 1}}, {1, quit}};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runIntro(platform()), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(memoryVideo.flips, 1);  // the loading frame alone
+        EXPECT_FALSE(memoryVideo.windowOpen);
+        EXPECT_FALSE(virtualWave.isOpen);
+        EXPECT_EQ(virtualWave.plays, 0);
+        EXPECT_EQ(introSong(), nullptr);
+    }
+}
+
+// A module that is not a regular file is refused without being opened: a
+// FIFO with no writer would block the loader for good.
+TEST_F(Driver, ModuleThatIsNotARegularFileIsRefusedInOneLine) {
+    for (const bool fifo : {true, false}) {
+        std::filesystem::remove("floop.xm");
+        if (fifo) {
+            ASSERT_EQ(mkfifo("floop.xm", 0600), 0);
+        } else {
+            std::filesystem::create_directory("floop.xm");
+        }
+        resetMemoryVideo();
+        resetVirtualWave();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runIntro(platform()), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "intro: cannot load floop.xm: it is not a regular file\n");
+        EXPECT_FALSE(virtualWave.isOpen);
+        std::filesystem::remove("floop.xm");
     }
 }
 

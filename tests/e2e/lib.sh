@@ -40,7 +40,8 @@ try_start_x() {
     local size=$1
     : >"$WORK/display"
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    # shellcheck disable=SC2086  # XVFB_OPTIONS holds several words
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp ${XVFB_OPTIONS:-} >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     exec 3>&-
     for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done

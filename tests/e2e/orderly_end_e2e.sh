@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# intro ends in order however it is ended while the music plays: SIGTERM and
-# SIGINT are a close request (status 0 and the exit line), and a display that
-# goes away (the X server killed) gives one line on standard error and status
-# 1, never an abort from a playback thread left running.
+# intro ends in order however it is ended while the music plays: SIGTERM,
+# SIGINT and SIGHUP are a close request (status 0 and the exit line); the exit
+# line into a pipe nobody reads any more is still status 0; a window another
+# program destroys and a display that goes away (the X server killed) give one
+# line on standard error and status 1, never an abort from a playback thread
+# left running or the X library's own report.
 source "$(dirname "$0")/lib.sh"
 
 XM="$BUILD_DIR/floop.xm"
@@ -29,7 +31,7 @@ start_playing() {
 own_stderr() { grep -v '^CRITICAL: ' "$WORK/stderr" || true; }
 
 start_x 1024x768
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
     start_playing
     kill -"$signal" "$INTRO_PID"
     wait_intro_exit
@@ -38,10 +40,31 @@ for signal in TERM INT; do
     [ -z "$(own_stderr)" ] || fail "SIG$signal: stderr: $(own_stderr)"
 done
 
+# Standard output a pipe whose reader has gone.
+mkfifo "$WORK/pipe"
+(: <"$WORK/pipe") &
+(cd "$WORK/run" && SDL_VIDEODRIVER=x11 SDL_DISKAUDIOFILE="$WORK/music.raw" \
+    exec "$BUILD_DIR/intro" >"$WORK/pipe" 2>"$WORK/stderr") &
+INTRO_PID=$!
+window=$(intro_window) || fail "closed pipe: no intro window"
+wait_for_picture 1024x768+0+0
+xdotool key --window "$window" Escape
+wait_intro_exit
+[ "$INTRO_STATUS" = 0 ] || fail "exit line to a closed pipe: status $INTRO_STATUS: $(own_stderr)"
+
+# Another program destroys the window.
+start_playing
+xdotool windowclose "$(intro_window)"
+wait_intro_exit
+[ "$INTRO_STATUS" = 1 ] || fail "window destroyed: exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
+[ "$(own_stderr | wc -l)" = 1 ] && own_stderr | grep -q '^intro: lost the window' ||
+    fail "window destroyed: expected one line on stderr, got: $(own_stderr)"
+destroyed=$(own_stderr)
+
 start_playing
 kill "$XVFB_PID"
 wait_intro_exit
 [ "$INTRO_STATUS" = 1 ] || fail "display lost: exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
 [ "$(own_stderr | wc -l)" = 1 ] && own_stderr | grep -q '^intro: lost the display' ||
     fail "display lost: expected one line on stderr, got: $(own_stderr)"
-echo "orderly end: ok (SIGTERM, SIGINT: status 0; display lost: $(own_stderr))"
+echo "orderly end: ok (SIGTERM, SIGINT, SIGHUP, closed pipe: status 0; $destroyed; display lost: $(own_stderr))"

@@ -1,5 +1,6 @@
 /* Preloaded into intro by the end-to-end tests: counts the frames it presents
- * (calls of SDL_RenderPresent) and keeps the count in the file named by
+ * (calls of SDL_RenderPresent, or of the window surface's updates where it
+ * draws without a renderer) and keeps the count in the file named by
  * PRESENT_COUNT_FILE, replaced whole on every frame so a reader never sees
  * half a number. The screen alone cannot tell a program that stopped
  * presenting from one presenting into a window nobody can see. */
@@ -22,10 +23,32 @@ static void writeCount(unsigned long count) {
     rename(temporary, path);
 }
 
+static unsigned long presented;
+
 void SDL_RenderPresent(void* renderer) {
     static PresentFunction present;
-    static unsigned long count;
     if (present == NULL) present = (PresentFunction)dlsym(RTLD_NEXT, "SDL_RenderPresent");
     if (present != NULL) present(renderer);
-    writeCount(++count);
+    writeCount(++presented);
+}
+
+typedef int (*UpdateFunction)(void* window);
+typedef int (*UpdateRectsFunction)(void* window, const void* rects, int count);
+
+int SDL_UpdateWindowSurface(void* window) {
+    static UpdateFunction update;
+    if (update == NULL) update = (UpdateFunction)dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    const int result = update != NULL ? update(window) : -1;
+    writeCount(++presented);
+    return result;
+}
+
+int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+    static UpdateRectsFunction update;
+    if (update == NULL) {
+        update = (UpdateRectsFunction)dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+    }
+    const int result = update != NULL ? update(window, rects, count) : -1;
+    writeCount(++presented);
+    return result;
 }

@@ -1,13 +1,19 @@
 /* Small X11 helper for the end-to-end tests.
  *   x11probe close WINDOW   sends a close request (WM_DELETE_WINDOW) to WINDOW
  *   x11probe cursor-hidden  exits 0 when the pointer image is a transparent 1 x 1
+ *   x11probe wait-lit W H X Y SECONDS
+ *                           polls the root window's region WxH+X+Y until a pixel
+ *                           is not black, then prints the wall clock in
+ *                           nanoseconds since the epoch; exits 1 on timeout
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static int sendCloseRequest(Display* display, Window window) {
     XEvent event;
@@ -30,10 +36,46 @@ static int cursorHidden(Display* display) {
     for (int i = 0; i < image->width * image->height; ++i) {
         if ((image->pixels[i] >> 24) != 0) transparent = 0;
     }
-    printf("cursor %dx%d %s\n", image->width, image->height, transparent ? "transparent" : "visible");
+    printf("cursor %dx%d %s\n", image->width, image->height,
+           transparent ? "transparent" : "visible");
     int hidden = image->width == 1 && image->height == 1 && transparent;
     XFree(image);
     return hidden ? 0 : 1;
+}
+
+static long long wallNanoseconds(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+static int regionLit(Display* display, int width, int height, int x, int y) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, (unsigned)width,
+                              (unsigned)height, AllPlanes, ZPixmap);
+    if (image == NULL) return 0;
+    int lit = 0;
+    for (int row = 0; row < height && !lit; ++row) {
+        for (int column = 0; column < width && !lit; ++column) {
+            if ((XGetPixel(image, column, row) & 0xFFFFFF) != 0) lit = 1;
+        }
+    }
+    XDestroyImage(image);
+    return lit;
+}
+
+static int waitLit(Display* display, char** region, double seconds) {
+    const long long end = wallNanoseconds() + (long long)(seconds * 1e9);
+    const int width = atoi(region[0]), height = atoi(region[1]);
+    const int x = atoi(region[2]), y = atoi(region[3]);
+    while (wallNanoseconds() < end) {
+        if (regionLit(display, width, height, x, y)) {
+            printf("%lld\n", wallNanoseconds());
+            return 0;
+        }
+        struct timespec pause = {0, 500000};
+        nanosleep(&pause, NULL);
+    }
+    return 1;
 }
 
 int main(int argc, char** argv) {
@@ -47,8 +89,11 @@ int main(int argc, char** argv) {
         status = sendCloseRequest(display, (Window)strtoul(argv[2], NULL, 0));
     } else if (argc == 2 && strcmp(argv[1], "cursor-hidden") == 0) {
         status = cursorHidden(display);
+    } else if (argc == 7 && strcmp(argv[1], "wait-lit") == 0) {
+        status = waitLit(display, argv + 2, atof(argv[6]));
     } else {
-        fprintf(stderr, "usage: x11probe close WINDOW | cursor-hidden\n");
+        fprintf(stderr,
+                "usage: x11probe close WINDOW | cursor-hidden | wait-lit W H X Y SECONDS\n");
     }
     XCloseDisplay(display);
     return status;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "scale_reference.h"
+
 namespace {
 
 struct Case {
@@ -133,14 +135,15 @@ Picture makePicture(int32_t width, int32_t height) {
 
 // Both steps on the processor through the taps.
 std::vector<uint32_t> scaleFast(const Picture& picture, int32_t multiple, int32_t targetWidth,
-                                int32_t targetHeight, int32_t pitchPixels) {
+                                int32_t targetHeight, int32_t pitchPixels,
+                                ScaleKernel kernel = ScaleKernel::Scalar) {
     std::vector<ScaleTap> columns(targetWidth), rows(targetHeight);
     planScaleTaps(picture.width, multiple, targetWidth, columns.data());
     planScaleTaps(picture.height, multiple, targetHeight, rows.data());
     std::vector<uint32_t> cache(2 * static_cast<size_t>(targetWidth));
     std::vector<uint32_t> out(static_cast<size_t>(pitchPixels) * targetHeight, 0xEEEEEEEE);
-    scaleBothSteps(picture.pixels.data(), picture.pitch, columns.data(), targetWidth, rows.data(),
-                   targetHeight, out.data(), pitchPixels * 4, cache.data());
+    scaleBothStepsWith(kernel, picture.pixels.data(), picture.pitch, columns.data(), targetWidth,
+                       rows.data(), targetHeight, out.data(), pitchPixels * 4, cache.data());
     return out;
 }
 
@@ -226,6 +229,56 @@ TEST(ScaleSteps, EveryPicturePixelKeepsAnEvenUnblendedRun) {
             const auto [shortest, longest] = std::minmax_element(runs.begin(), runs.end());
             EXPECT_GE(*shortest, 1);
             EXPECT_LE(*longest - *shortest, 1);
+        }
+    }
+}
+
+// Every vector kernel gives the scalar form's bytes, to the bit, over sizes
+// that leave every remainder of a vector's width (row ends and tails), at
+// multiples 1 to 4, growing and shrinking, rows past the target untouched.
+TEST(ScaleSteps, VectorKernelsGiveTheScalarFormsBytes) {
+    const Picture picture = makePicture(37, 23);
+    for (ScaleKernel kernel : {ScaleKernel::Sse2, ScaleKernel::Avx2}) {
+        if (!processorRunsScaleKernel(kernel)) continue;
+        for (int32_t multiple = 1; multiple <= 4; ++multiple) {
+            for (int32_t targetWidth = 1; targetWidth <= 37 * multiple + 9; targetWidth += 1) {
+                const int32_t targetHeight = 1 + (targetWidth * 7) % (23 * multiple + 5);
+                SCOPED_TRACE(testing::Message()
+                             << "kernel " << static_cast<int>(kernel) << " by " << multiple
+                             << " to " << targetWidth << " x " << targetHeight);
+                const int32_t pitch = targetWidth + 3;
+                ASSERT_EQ(scaleFast(picture, multiple, targetWidth, targetHeight, pitch, kernel),
+                          scaleFast(picture, multiple, targetWidth, targetHeight, pitch));
+            }
+        }
+        // The screens the intro meets, at full size.
+        const Picture frame = makePicture(512, 384);
+        for (const auto& [width, height] :
+             {std::pair{1440, 1080}, {960, 720}, {1024, 768}, {1920, 1440}, {1366, 1025}}) {
+            const int32_t multiple = std::max(1, std::min(width / 512, height / 384));
+            EXPECT_EQ(scaleFast(frame, multiple, width, height, width, kernel),
+                      scaleFast(frame, multiple, width, height, width))
+                << width << " x " << height;
+        }
+    }
+}
+
+TEST(ScaleSteps, VectorKernelsExpandAsTheScalarFormDoes) {
+    const Picture picture = makePicture(45, 6);
+    for (ScaleKernel kernel : {ScaleKernel::Sse2, ScaleKernel::Avx2}) {
+        if (!processorRunsScaleKernel(kernel)) continue;
+        for (int32_t width = 1; width <= 45; ++width) {
+            for (int32_t multiple = 1; multiple <= 3; ++multiple) {
+                const int32_t pitch = (width * multiple + 5) * 4;
+                std::vector<uint8_t> fast(static_cast<size_t>(pitch) * 6 * multiple, 0xEE);
+                std::vector<uint8_t> plain = fast;
+                const auto* source = reinterpret_cast<const uint8_t*>(picture.pixels.data());
+                expandByWholeMultipleWith(kernel, source, picture.pitch, fast.data(), pitch, width,
+                                          6, 4, multiple);
+                expandByWholeMultipleWith(ScaleKernel::Scalar, source, picture.pitch, plain.data(),
+                                          pitch, width, 6, 4, multiple);
+                ASSERT_EQ(fast, plain) << "width " << width << " by " << multiple;
+            }
         }
     }
 }

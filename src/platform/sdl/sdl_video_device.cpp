@@ -1,45 +1,30 @@
-// VideoDevice over SDL2. The "flip chain" is a streaming texture in the layout
-// of the chosen depth; a flip copies it to the window through a renderer with
-// vsync, letterboxed to keep 4:3. The only file that talks to SDL's video.
-//
-// Scaling takes one of three ways, chosen with the renderer: a renderer on a
-// graphics card smooths a texture the processor has blown up by the whole
-// multiple; with SDL's software renderer the processor does both steps into
-// a texture of the letterbox's size, which the renderer only copies; where
-// neither can, the renderer scales by nearest neighbour.
+// VideoDevice over SDL2: the window, the choice of renderer, the back buffer,
+// lock and flip with pacing, and the window's events. The "flip chain" is a
+// streaming texture in the layout of the chosen depth, or, where OpenGL would
+// be drawn on the processor anyway, no renderer at all: the picture is then
+// scaled straight into the window's surface (sdl_scaling does the scaling
+// either way). The only file that talks to SDL's video besides that one.
 #include "platform/sdl/sdl_video_device.h"
 
 #include <SDL.h>
 
 #include "platform/sdl/sdl_display_loss.h"
+#include "platform/sdl/sdl_scaling.h"
+#include "platform/sdl/sdl_software_gl.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-
-#include "platform/scale_steps.h"
 
 namespace {
 
-enum class Scaling { Nearest, WholeThenRenderer, Processor };
-
 struct SdlVideo {
     SDL_Window* window;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;  // the back buffer, width x height in the mode's layout
-    // Two-step scaling: while the screen needs it, the back buffer is this
-    // staging copy, scaled into scaledTexture on unlock: by the whole
-    // multiple for the renderer to smooth, or all the way by the processor.
-    Scaling scaling;
-    std::vector<uint8_t> staging;
-    SDL_Texture* scaledTexture;  // null until a screen needs it
-    int scaledWidth, scaledHeight;
-    bool scaledTextureFailed;             // the renderer refused it: nearest neighbour from then on
-    std::vector<ScaleTap> columns, rows;  // the processor's taps for scaledTexture's size
-    std::vector<uint32_t> rowCache;
-    ScaleSteps steps;  // this frame's, planned when the back buffer is locked
-    bool usesStaging;  // this frame's back buffer is the staging copy
+    SDL_Renderer* renderer;  // null while the picture goes straight into the window
+    bool rendererChosen;     // the first setMode has decided how to draw
+    bool processorOnly;      // OpenGL would be drawn on the processor: no OpenGL renderer
+    SDL_Texture* texture;    // the back buffer, width x height in the mode's layout
+    bool primaryCreated;
     // A renderer that does not wait for vsync is paced to the refresh instead.
     bool pacesItself;
     Uint64 nextRefresh;
@@ -86,57 +71,45 @@ bool openWindow(const char* title) {
     return true;
 }
 
-// Mesa's software rasterizers draw OpenGL on the processor, running a
-// compiled shader for every pixel of every textured rectangle.
-bool drawsThroughSoftwareGl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
+// The accelerated renderer with vsync, unless OpenGL is drawn on the
+// processor and the user has not picked a renderer: then no OpenGL at all
+// (its window surface must not go through OpenGL again), and the processor
+// scales into the window's surface or SDL's software renderer, doing the
+// same work as plain copies.
+void chooseRenderer() {
+    sdl.rendererChosen = true;
+    const bool userPicked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (!userPicked && openGlCanOnlyDrawOnProcessor()) {
+        sdl.processorOnly = true;
+    } else {
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (sdl.renderer == nullptr || userPicked || !drawsThroughSoftwareGl(sdl.renderer)) return;
+        SDL_DestroyRenderer(sdl.renderer);
+        sdl.renderer = nullptr;
+        sdl.processorOnly = true;
     }
-    using GetString = const unsigned char* (*)(unsigned int);
-    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const char* name =
-        getString != nullptr ? reinterpret_cast<const char*>(getString(GL_RENDERER_NAME)) : nullptr;
-    return name != nullptr &&
-           (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
-            std::strstr(name, "Software Rasterizer") != nullptr);
-}
-
-// The accelerated renderer with vsync, unless it is OpenGL drawn on the
-// processor and the user has not picked a renderer: then SDL's software
-// renderer, writing straight into the window's shared memory, does the same
-// work as plain copies. Its window surface must not go through OpenGL again.
-SDL_Renderer* createRenderer() {
-    SDL_Renderer* renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr ||
-        !drawsThroughSoftwareGl(renderer)) {
-        return renderer;
-    }
-    SDL_DestroyRenderer(renderer);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer != nullptr ? renderer
-                               : SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
 }
 
-// How this renderer and layout scale: SDL's software renderer smooths only
-// 32-bit pixels, so the processor does it for those and nearest neighbour is
-// left for the rest.
-Scaling scalingFor(SDL_Renderer* renderer, int bitsPerPixel) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0) return Scaling::Nearest;
-    if ((info.flags & SDL_RENDERER_SOFTWARE) == 0) return Scaling::WholeThenRenderer;
-    return bitsPerPixel == 32 ? Scaling::Processor : Scaling::Nearest;
+// Where the window's surface cannot take the picture (another depth, say):
+// SDL's software renderer, or whatever renderer SDL can give.
+bool useSoftwareRenderer() {
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (sdl.renderer == nullptr) {
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (sdl.renderer == nullptr) setError("renderer");
+    return sdl.renderer != nullptr;
 }
 
 // SDL's software renderer reports vsync but presents as soon as it is asked
-// (into X11's shared memory, say), so it is paced to the display's refresh.
+// (into X11's shared memory, say), as does the window's surface, so both are
+// paced to the display's refresh.
 void planPacing() {
     SDL_RendererInfo info;
-    sdl.pacesItself = SDL_GetRendererInfo(sdl.renderer, &info) == 0 &&
-                      ((info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
-                       (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0);
+    sdl.pacesItself = sdl.renderer == nullptr || (SDL_GetRendererInfo(sdl.renderer, &info) == 0 &&
+                                                  ((info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+                                                   (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0));
     SDL_DisplayMode mode;
     sdl.refreshRate = SDL_GetWindowDisplayMode(sdl.window, &mode) == 0 && mode.refresh_rate > 0
                           ? mode.refresh_rate
@@ -148,16 +121,14 @@ void planPacing() {
 // the desktop's real format.
 bool setMode(int width, int height, int bitsPerPixel) {
     if (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 16) return false;
-    if (sdl.renderer == nullptr) {
+    if (!sdl.rendererChosen) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        sdl.renderer = createRenderer();
-        if (sdl.renderer == nullptr) {
+        chooseRenderer();
+        if (!sdl.processorOnly && sdl.renderer == nullptr) {
             setError("renderer");
             return false;
         }
-        planPacing();
     }
-    sdl.scaling = scalingFor(sdl.renderer, bitsPerPixel);
     sdl.width = width;
     sdl.height = height;
     sdl.bitsPerPixel = bitsPerPixel;
@@ -175,26 +146,37 @@ Uint32 textureFormatFor(int bitsPerPixel) {
     }
 }
 
+// The back buffer: the window's own surface where nothing renders, else a
+// streaming texture (the scaled texture shares its layout, so a new mode
+// makes that again too).
 bool createPrimary(int backBufferCount) {
+    stopScaling();
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
-    // The scaled texture shares the layout, so a new mode makes it again.
-    if (sdl.scaledTexture != nullptr) SDL_DestroyTexture(sdl.scaledTexture);
-    sdl.scaledTexture = nullptr;
+    sdl.texture = nullptr;
+    sdl.primaryCreated = false;
     sdl.textureFormat = textureFormatFor(sdl.bitsPerPixel);
-    sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.textureFormat, SDL_TEXTUREACCESS_STREAMING,
-                                    sdl.width, sdl.height);
-    if (sdl.texture == nullptr) {
-        setError("texture");
-        return false;
-    }
-    sdl.staging.assign(
-        static_cast<size_t>(sdl.width) * sdl.height * SDL_BYTESPERPIXEL(sdl.textureFormat), 0);
     sdl.hasFlipChain = backBufferCount > 0;
+    const bool intoWindow =
+        sdl.renderer == nullptr &&
+        startScaling(sdl.window, nullptr, nullptr, sdl.width, sdl.height, sdl.textureFormat);
+    if (!intoWindow) {
+        if (sdl.renderer == nullptr && !useSoftwareRenderer()) return false;
+        sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.textureFormat,
+                                        SDL_TEXTUREACCESS_STREAMING, sdl.width, sdl.height);
+        if (sdl.texture == nullptr) {
+            setError("texture");
+            return false;
+        }
+        startScaling(sdl.window, sdl.renderer, sdl.texture, sdl.width, sdl.height,
+                     sdl.textureFormat);
+    }
+    planPacing();
+    sdl.primaryCreated = true;
     return true;
 }
 
 bool attachBackBuffer() {
-    return sdl.texture != nullptr && sdl.hasFlipChain;
+    return sdl.primaryCreated && sdl.hasFlipChain;
 }
 
 bool getPixelFormat(PixelFormat* format) {
@@ -212,142 +194,12 @@ bool getPixelFormat(PixelFormat* format) {
 
 void restore() {}
 
-// The processor's taps for a scaled texture of width x height. Planned only
-// when the screen's size changes.
-void planTaps(int width, int height) {
-    sdl.columns.resize(static_cast<size_t>(width));
-    sdl.rows.resize(static_cast<size_t>(height));
-    sdl.rowCache.resize(2 * static_cast<size_t>(width));
-    planScaleTaps(sdl.width, sdl.steps.multiple, width, sdl.columns.data());
-    planScaleTaps(sdl.height, sdl.steps.multiple, height, sdl.rows.data());
-}
-
-// The texture the staging copy is scaled into, made again when its size
-// changes: the whole multiple's, smoothed by the renderer, or the target's,
-// copied 1:1. False when the renderer refuses it (a screen beyond its
-// largest texture, say): scaling then falls back to one nearest-neighbour
-// step.
-bool useScaledTexture(int width, int height, SDL_ScaleMode scaleMode) {
-    if (sdl.scaledTexture != nullptr && sdl.scaledWidth == width && sdl.scaledHeight == height) {
-        return true;
-    }
-    if (sdl.scaledTexture != nullptr) SDL_DestroyTexture(sdl.scaledTexture);
-    sdl.scaledTexture = SDL_CreateTexture(sdl.renderer, sdl.textureFormat,
-                                          SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (sdl.scaledTexture == nullptr ||
-        SDL_SetTextureScaleMode(sdl.scaledTexture, scaleMode) != 0) {
-        if (sdl.scaledTexture != nullptr) SDL_DestroyTexture(sdl.scaledTexture);
-        sdl.scaledTexture = nullptr;
-        sdl.scaledTextureFailed = true;
-        return false;
-    }
-    sdl.scaledWidth = width;
-    sdl.scaledHeight = height;
-    if (sdl.scaling == Scaling::Processor) planTaps(width, height);
-    return true;
-}
-
-// Whether this frame goes through the staging copy. For the renderer both
-// steps are needed when the whole multiple is at least 2 and still short of
-// the screen (with a multiple of 1 it does the smooth step alone); the
-// processor scales whenever the picture is not shown at its own size.
-bool needsStaging() {
-    if (sdl.scaledTextureFailed) return false;
-    const ScaleRect& target = sdl.steps.target;
-    switch (sdl.scaling) {
-        case Scaling::WholeThenRenderer:
-            return sdl.steps.multiple > 1 && !wholeMultipleIsEnough(sdl.steps);
-        case Scaling::Processor:
-            return target.width > 0 && (target.width != sdl.width || target.height != sdl.height);
-        default:
-            return false;
-    }
-}
-
-// Plans this frame's scaling for the screen as it is now.
-void planFrame() {
-    int screenWidth = 0, screenHeight = 0;
-    SDL_GetRendererOutputSize(sdl.renderer, &screenWidth, &screenHeight);
-    sdl.steps = planScaleSteps(screenWidth, screenHeight, sdl.width, sdl.height);
-    sdl.usesStaging = needsStaging();
-}
-
 bool lockBackBuffer(LockedSurface* surface) {
-    planFrame();
-    if (sdl.usesStaging) {
-        surface->pixels = sdl.staging.data();
-        surface->pitch = sdl.width * SDL_BYTESPERPIXEL(sdl.textureFormat);
-        return true;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return false;
-    surface->pixels = static_cast<uint8_t*>(pixels);
-    surface->pitch = pitch;
-    return true;
+    return lockScaledBackBuffer(surface);
 }
 
-// Copies the staging back buffer into a locked texture: blown up by the
-// whole multiple, or 1:1 when the whole texture cannot be had.
-void copyStaging(SDL_Texture* texture, int multiple) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-    const int bytesPerPixel = SDL_BYTESPERPIXEL(sdl.textureFormat);
-    expandByWholeMultiple(sdl.staging.data(), sdl.width * bytesPerPixel,
-                          static_cast<uint8_t*>(pixels), pitch, sdl.width, sdl.height,
-                          bytesPerPixel, multiple);
-    SDL_UnlockTexture(texture);
-}
-
-// Both steps on the processor, into the target-sized texture.
-void scaleStaging() {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(sdl.scaledTexture, nullptr, &pixels, &pitch) != 0) return;
-    scaleBothSteps(reinterpret_cast<const uint32_t*>(sdl.staging.data()), sdl.width * 4,
-                   sdl.columns.data(), sdl.scaledWidth, sdl.rows.data(), sdl.scaledHeight,
-                   static_cast<uint32_t*>(pixels), pitch, sdl.rowCache.data());
-    SDL_UnlockTexture(sdl.scaledTexture);
-}
-
-// The first scaling step (or both) happens here, on the processor: a copy
-// that blows each pixel up into an even block costs less than having the
-// renderer draw into a texture and then read it back for the second step.
 void unlockBackBuffer() {
-    if (!sdl.usesStaging) {
-        SDL_UnlockTexture(sdl.texture);
-        return;
-    }
-    const ScaleSteps& steps = sdl.steps;
-    if (sdl.scaling == Scaling::Processor &&
-        useScaledTexture(steps.target.width, steps.target.height, SDL_ScaleModeNearest)) {
-        scaleStaging();
-    } else if (sdl.scaling == Scaling::WholeThenRenderer &&
-               useScaledTexture(steps.wholeWidth, steps.wholeHeight, SDL_ScaleModeLinear)) {
-        copyStaging(sdl.scaledTexture, steps.multiple);
-    } else {
-        sdl.usesStaging = false;
-        copyStaging(sdl.texture, 1);
-    }
-}
-
-// The black bars around the picture. Only the bars: clearing the whole
-// screen first would write every pixel twice, which SDL's software renderer
-// pays for in full.
-void drawBars(const SDL_Rect& target) {
-    int screenWidth = 0, screenHeight = 0;
-    SDL_GetRendererOutputSize(sdl.renderer, &screenWidth, &screenHeight);
-    const SDL_Rect bars[] = {
-        {0, 0, screenWidth, target.y},                                                 // above
-        {0, target.y + target.h, screenWidth, screenHeight - target.y - target.h},     // below
-        {0, target.y, target.x, target.h},                                             // left
-        {target.x + target.w, target.y, screenWidth - target.x - target.w, target.h},  // right
-    };
-    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-    for (const SDL_Rect& bar : bars) {
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(sdl.renderer, &bar);
-    }
+    unlockScaledBackBuffer();
 }
 
 // A renderer without vsync would let the intro draw frames no screen shows,
@@ -364,22 +216,8 @@ void waitForRefresh() {
     sdl.nextRefresh += interval;
 }
 
-// Draws the frame letterboxed on black. The second scaling step is smooth;
-// where the processor did both steps it is a 1:1 copy; where the first step
-// already fills the target, or the scaled texture was refused, one
-// nearest-neighbour copy does it all.
 void flip() {
-    SDL_Texture* source = sdl.usesStaging ? sdl.scaledTexture : sdl.texture;
-    if (!sdl.usesStaging) {
-        const bool smooth = sdl.scaling == Scaling::WholeThenRenderer && sdl.steps.multiple == 1 &&
-                            !wholeMultipleIsEnough(sdl.steps);
-        SDL_SetTextureScaleMode(sdl.texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    }
-    const SDL_Rect target = {sdl.steps.target.x, sdl.steps.target.y, sdl.steps.target.width,
-                             sdl.steps.target.height};
-    drawBars(target);
-    SDL_RenderCopy(sdl.renderer, source, nullptr, &target);
-    SDL_RenderPresent(sdl.renderer);
+    presentScaledFrame();
     if (sdl.pacesItself) waitForRefresh();
 }
 
@@ -439,12 +277,12 @@ bool pollEvent(WindowEvent* event) {
 }
 
 void closeWindow() {
-    if (sdl.scaledTexture != nullptr) SDL_DestroyTexture(sdl.scaledTexture);
+    stopScaling();
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
     if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
     if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    sdl = SdlVideo{};  // also frees the staging copy
+    sdl = SdlVideo{};
 }
 
 const char* lastError() {
