@@ -10,6 +10,7 @@
 #include "effects2d/banner.h"
 #include "effects2d/prepared_pictures.h"
 #include "effects2d/scroller.h"
+#include "effects2d/soft_dot_kernels.h"
 #include "effects2d/soft_dots.h"
 #include "effects2d/text.h"
 #include "frame_memcpy.h"

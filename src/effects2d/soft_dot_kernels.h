@@ -1,11 +1,12 @@
 // Between the soft-dot field's definition (soft_dots.cpp) and its fast paths
-// (soft_dot_kernels.cpp): the dots to draw, as the definition places them.
-// Only those two files include this.
+// (soft_dot_kernels.cpp): the dots to draw, as the definition places them, and
+// the choice of kernel that tests and benchmarks make to compare them.
 #pragma once
 
 #include <cstdint>
 
-#include "effects2d/soft_dots.h"
+#include "effects2d/soft_disc.h"
+#include "shared/cpu_features.h"
 
 // A dot of size s reads the disc in steps of DISC_SPAN / s in 8.8 fixed
 // point, so its s offsets sweep the table's 32 entries once: the disc scaled
@@ -34,3 +35,11 @@ void forgetDotStamps();
 void darkenDot(uint32_t* frame, int32_t x, int32_t y, int32_t size);
 // Every dot of the grid.
 void darkenDotGrid(uint32_t* frame, const DotGrid& grid);
+
+// The inner loops that darken dots up to 32 pixels wide. All give the same
+// pixels; the widest the processor offers is chosen at start, and tests and
+// benchmarks may select another to compare them.
+using DotKernel = VectorWidth;
+// False, and nothing changes, when the processor lacks the kernel.
+bool selectDotKernel(DotKernel kernel);
+DotKernel dotKernel();

@@ -1,6 +1,6 @@
 // The soft-dot field: the disc every dot is cut from, the breathing and
-// drifting grid, and each dot's size from the mask under it. Owns softDisc and
-// the field's two angles; the loops that darken the pixels are in
+// drifting grid, and each dot's size from the mask under it. Fills softDisc and
+// owns the field's two angles; the loops that darken the pixels are in
 // soft_dot_kernels.cpp.
 //
 // Constants are single precision; the arithmetic around sin and cos runs in
@@ -17,7 +17,6 @@
 #include "shared/angles.h"
 #include "shared/framebuffer.h"
 
-uint8_t softDisc[SOFT_DISC_SIZE * SOFT_DISC_SIZE];
 float dotZoomAngle;
 float dotDriftAngle;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects2d/prepared_pictures.h"
+#include "effects2d/soft_dot_kernels.h"
 #include "effects2d/soft_dots.h"
 #include "shared/framebuffer.h"
 #include "support/module_state.h"
