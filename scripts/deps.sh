@@ -15,6 +15,11 @@ PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db)
 # puppeteer-core from npm (tests/web/package-lock.json).
 WEB_BUILD_PACKAGES=(emscripten python3)
 WEB_TEST_PACKAGES=(chromium)
+# The Windows edition: cross-built with mingw-w64 (the posix thread model, for
+# std::thread) against its zlib, tested under wine in Xvfb with sound through
+# a PulseAudio null sink; wine's DirectDraw needs Mesa's renderers.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
+  wine wine64 libgl1-mesa-dri pulseaudio pulseaudio-utils xvfb xdotool zip python3)
 
 missing_packages() {
   local p

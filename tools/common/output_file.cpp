@@ -9,6 +9,7 @@
 
 namespace {
 
+#if !defined(_WIN32)
 bool statPath(const std::string& path, struct stat& status) {
     if (path == "-") return fstat(STDOUT_FILENO, &status) == 0;
     return stat(path.c_str(), &status) == 0;
@@ -17,6 +18,7 @@ bool statPath(const std::string& path, struct stat& status) {
 bool sameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+#endif
 
 // A new regular file, or (when the path exists, or appears meanwhile) the
 // existing one, truncated if it is regular.
@@ -67,6 +69,10 @@ void discardOutputFile(OutputFile& output) {
 }
 
 bool isSameFile(const std::string& outputPath, const std::string& inputPath) {
+#if defined(_WIN32)
+    return isSameFileById(outputPath, inputPath);
+#else
     struct stat output, input;
     return statPath(outputPath, output) && statPath(inputPath, input) && sameInode(output, input);
+#endif
 }

@@ -28,3 +28,8 @@ void discardOutputFile(OutputFile& output);
 // same existing file (same device and inode; "-" is whatever standard output
 // is). Checked before an output is opened, which would truncate it.
 bool isSameFile(const std::string& outputPath, const std::string& inputPath);
+
+#if defined(_WIN32)
+// isSameFile on Windows, by the file ids the system keeps (file_identity_win32.cpp).
+bool isSameFileById(const std::string& outputPath, const std::string& inputPath);
+#endif

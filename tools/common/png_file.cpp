@@ -1,11 +1,21 @@
-// PNG output through libpng's simplified write interface.
+// PNG output through libpng's simplified write interface, or through the
+// small writer over zlib where there is no libpng (INTRO_PNG_OVER_ZLIB).
 #include "png_file.h"
 
+#if defined(INTRO_PNG_OVER_ZLIB)
+#include "png_over_zlib.h"
+#else
 #include <png.h>
+#endif
 
 #include <cstring>
 #include <vector>
 
+#if defined(INTRO_PNG_OVER_ZLIB)
+bool writePngBytes(const char* path, const uint8_t* pixels, int width, int height, int channels) {
+    return writePngOverZlib(path, pixels, width, height, channels);
+}
+#else
 bool writePngBytes(const char* path, const uint8_t* pixels, int width, int height, int channels) {
     if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
     if (channels != 1 && channels != 3) return false;
@@ -19,6 +29,7 @@ bool writePngBytes(const char* path, const uint8_t* pixels, int width, int heigh
     png_image_free(&image);
     return written != 0;
 }
+#endif
 
 bool writePng(const char* path, const uint32_t* pixels, int width, int height) {
     if (pixels == nullptr || width <= 0 || height <= 0) return false;

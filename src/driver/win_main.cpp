@@ -1,0 +1,45 @@
+// Program entry of the Windows edition: the driver on DirectDraw, with GDI
+// where the display has no 512 x 384 mode, and waveOut. A console program that
+// takes no arguments.
+#include <fcntl.h>
+#include <io.h>
+#include <mmsystem.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "driver/intro.h"
+#include "driver/module_path.h"
+#include "platform/clock.h"
+#include "platform/win32/win32_video_device.h"
+#include "platform/win32/win32_wave_output.h"
+
+namespace {
+
+// Out of memory anywhere ends the program with one line rather than an abort.
+void reportOutOfMemory() {
+    std::fputs("tarvex2001: out of memory\n", stderr);
+    std::exit(1);
+}
+
+}  // namespace
+
+int main() {
+    std::set_new_handler(reportOutOfMemory);
+    // The exit line goes out as it is written, not with CRLF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    // Sleep and timeGetTime as fine as 1 ms, for the playback thread's 5 ms passes.
+    timeBeginPeriod(1);
+    IntroPlatform platform{win32DirectDrawDevice(), readClockMilliseconds, win32WaveOutput()};
+    platform.fallbackVideo = win32GdiDevice();
+    platform.programName = "tarvex2001";
+    char besideProgram[MAX_PATH];
+    if (installedModulePathOfThisProgram(MODULE_FILE_NAME, besideProgram, sizeof besideProgram)) {
+        platform.installedModuleFile = besideProgram;
+    }
+    const int status = runIntro(platform);
+    timeEndPeriod(1);
+    return status;
+}
