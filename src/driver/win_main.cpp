@@ -3,8 +3,10 @@
 // takes no arguments.
 #include <fcntl.h>
 #include <io.h>
-#include <mmsystem.h>
+// windows.h first: the other system headers build on it.
 #include <windows.h>
+
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <cstdlib>

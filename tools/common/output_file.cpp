@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -39,6 +43,11 @@ std::FILE* openPath(OutputFile& output) {
 
 bool openOutputFile(OutputFile& output, const std::string& path) {
     output = OutputFile{nullptr, path, true, false, path == "-"};
+#if defined(_WIN32)
+    // Standard output starts in text mode there, which would turn every LF
+    // byte of the data into CR LF.
+    if (output.isStdout) _setmode(_fileno(stdout), _O_BINARY);
+#endif
     output.file = output.isStdout ? stdout : openPath(output);
     if (output.file == nullptr) return false;
     struct stat status;

@@ -1,8 +1,10 @@
 // The millisecond clock and sleep on Windows: timeGetTime and Sleep. Both are
 // as fine as 1 ms only while the program holds timeBeginPeriod(1), which the
 // Windows entry does around the whole run.
-#include <mmsystem.h>
+// windows.h first: the other system headers build on it.
 #include <windows.h>
+
+#include <mmsystem.h>
 
 #include "platform/clock.h"
 

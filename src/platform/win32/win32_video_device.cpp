@@ -2,8 +2,10 @@
 // cooperative level, the mode, the flip chain and its lock, call for call as
 // the display module asks for them. A failing open releases what it made, so
 // the GDI fallback starts from a clean desktop.
-#include <ddraw.h>
+// windows.h first: the other system headers build on it.
 #include <windows.h>
+
+#include <ddraw.h>
 
 #include <cstdio>
 

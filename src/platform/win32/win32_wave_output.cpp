@@ -2,8 +2,10 @@
 // loop endlessly, which the device re-reads on every pass, so blocks rewritten
 // after they were played are heard on the next. The device counts played
 // bytes in 32 bits; the position widens that to 64 by counting its wraps.
-#include <mmsystem.h>
+// windows.h first: the other system headers build on it.
 #include <windows.h>
+
+#include <mmsystem.h>
 
 #include <cstdio>
 
