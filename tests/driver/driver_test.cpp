@@ -41,9 +41,18 @@ IntroPlatform platform() {
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(_WIN32)
+        // No mkdtemp there: a unique name, then the folder.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "intro-driver-XXXXXX").string();
+        ASSERT_NE(_mktemp(pattern.data()), nullptr);
+        ASSERT_TRUE(std::filesystem::create_directory(pattern));
+        directory = pattern;
+#else
         char pattern[] = "/tmp/intro-driver-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
+#endif
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(directory);
         writeModule(writeXm(XmModule{}));

@@ -103,10 +103,10 @@ TEST(ModulePath, OnlyANonexistentFileCountsAsMissing) {
     ASSERT_NE(file, nullptr);
     std::fclose(file);
     EXPECT_FALSE(moduleFileMissing(present.c_str()));
-    EXPECT_TRUE(moduleFileMissing((folder / "absent.xm").c_str()));
-    EXPECT_TRUE(moduleFileMissing((folder / "no" / "floop.xm").c_str()));
+    EXPECT_TRUE(moduleFileMissing((folder / "absent.xm").string().c_str()));
+    EXPECT_TRUE(moduleFileMissing((folder / "no" / "floop.xm").string().c_str()));
     // A folder of that name exists: it is reported as what it is, not skipped.
-    EXPECT_FALSE(moduleFileMissing(folder.c_str()));
+    EXPECT_FALSE(moduleFileMissing(folder.string().c_str()));
     std::filesystem::remove_all(folder);
 }
 
