@@ -75,7 +75,8 @@ void clearWin32Events() {
 }
 
 void reportPresentationPath(const char* path) {
-    if (pathReported || std::getenv("TARVEX2001_PRESENTATION") == nullptr) return;
+    const char* asked = std::getenv("TARVEX2001_PRESENTATION");
+    if (pathReported || asked == nullptr || asked[0] == '\0') return;
     pathReported = true;
     std::fprintf(stderr, "tarvex2001: presenting through %s\n", path);
 }

@@ -22,5 +22,5 @@ bool pollWin32Event(HWND window, WindowEvent* event);
 void clearWin32Events();
 
 // Says which way the picture reaches the screen, once, on standard error, only
-// when TARVEX2001_PRESENTATION is set: the screen itself never shows it.
+// when TARVEX2001_PRESENTATION is set and not empty: the screen itself never shows it.
 void reportPresentationPath(const char* path);
