@@ -1,4 +1,4 @@
-// A whole pass of the intro at 60 frames a second, as introcapture renders it:
+// A whole pass of the driven run at 60 frames a second, as introcapture renders it:
 // the average cost of renderFrame plus conversion, the heaviest frame of the
 // invitation phase, and the cost of one block of music. The web edition's
 // measuring page (index.html?bench) reports the same figures from the
@@ -8,7 +8,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "frame_pass.h"
+#include "driver/driven_run.h"
+#include "driver/frame_pass.h"
 #include "platform/memory/memory_video_device.h"
 
 namespace {
@@ -16,10 +17,6 @@ namespace {
 double nowMs() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-uint32_t fixedClock() {
-    return 0;
 }
 
 void BM_FramePass(benchmark::State& state) {
@@ -31,16 +28,14 @@ void BM_FramePass(benchmark::State& state) {
     FramePassFigures figures{};
     for (auto _ : state) {
         resetMemoryVideo();
-        resetVirtualWave();
-        IntroPlatform platform{memoryVideoDevice(), fixedClock, virtualWaveOutput()};
-        platform.moduleFile = module.c_str();
-        platform.drivenPlayback = true;
-        if (startIntro(platform) != 0) {
+        DrivenSetup setup{memoryVideoDevice()};
+        setup.moduleFile = module.c_str();
+        if (startDrivenRun(setup) != 0) {
             state.SkipWithError("start-up failed");
             return;
         }
         figures = measureFramePass(nowMs);
-        finishIntro(nullptr);
+        finishDrivenRun();
     }
     state.counters["frames"] = figures.frames;
     state.counters["average_frame_ms"] = figures.averageFrameMs;

@@ -1,7 +1,7 @@
 // The program: start-up in its fixed order, the frame loop, the exit sequence.
 // The platform pieces arrive as an IntroPlatform so the same driver runs on
-// SDL2 in intro, on in-memory devices in tests, and frame by frame in the
-// offline capture tool (startIntro, then its own frames, then finishIntro).
+// every platform wing, on in-memory devices in tests, and frame by frame in
+// the driven run (driven_run.h: startIntro, its own frames, finishIntro).
 #pragma once
 
 #include <cstdint>

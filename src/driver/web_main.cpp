@@ -7,9 +7,9 @@
 // per animation frame. With no playback thread on the web, the audio output's
 // fill step runs at every animation frame and after every audio callback.
 //
-// Capture: as introcapture renders (fixed seed, 60 frames a second, the
-// virtual sound device moved on by each frame's share of sound), with the
-// same hashes as its --hashes log; the page shows the frame it stops at.
+// Capture: the driven run at 60 frames a second, as introcapture renders it,
+// with the same hashes as its --hashes log; the page shows the frame it
+// stops at.
 //
 // Measure: one pass timed as bench_frame_pass times it natively.
 #include <emscripten.h>
@@ -19,41 +19,33 @@
 #include <vector>
 
 #include "display/display.h"
+#include "driver/driven_run.h"
+#include "driver/frame_pass.h"
 #include "driver/intro.h"
 #include "driver/timeline.h"
 #include "effects2d/text.h"
-#include "frame_pass.h"
 #include "music/audio_output.h"
 #include "platform/clock.h"
-#include "platform/memory/virtual_wave_output.h"
 #include "platform/web/web_video_device.h"
 #include "platform/web/web_wave_output.h"
-#include "run_hashes.h"
 #include "shared/framebuffer.h"
+#include "shared/run_hashes.h"
 
 namespace {
 
 constexpr const char* START_LINE = "click or press a key to start";
 constexpr int32_t START_LINE_Y = 207;  // two text heights below "loading."
-constexpr int32_t CAPTURE_FPS = 60;    // introcapture's default
 
 enum class Stage : int32_t { Idle, Waiting, Playing, Capturing, Ended };
 
 struct WebIntro {
     Stage stage;
     IntroPlatform platform;
-    // Capture: frames rendered so far, the row the last one followed, every
-    // frame of sound consumed so far and the running hash over it.
-    int64_t capturedFrames;
-    int32_t capturedRow;
+    // Capture: every frame of sound played so far and the running hash over it.
     std::vector<int16_t> sound;
     uint64_t soundHash;
     char hashText[17];
 } web;
-
-uint32_t fixedClock() {
-    return 0;
-}
 
 double nowMs() {
     return emscripten_get_now();
@@ -86,23 +78,10 @@ void liveFrame() {
     if (quitRequested != 0) endLive();
 }
 
-// Output frames of sound consumed by the start of video frame f, as introcapture counts them.
-int64_t soundFramesBefore(int64_t videoFrame) {
-    return videoFrame * INTRO_OUTPUT_RATE / CAPTURE_FPS;
-}
-
 void captureFrame() {
-    const int64_t frame = web.capturedFrames;
-    web.capturedRow = currentRow(introSong());
-    renderFrame(100.0f / static_cast<float>(CAPTURE_FPS), web.capturedRow);
-    const int64_t soundFrames = soundFramesBefore(frame + 1) - soundFramesBefore(frame);
-    const size_t first = web.sound.size();
-    web.sound.resize(first + 2 * static_cast<size_t>(soundFrames));
-    consumeVirtualWave(web.sound.data() + first, static_cast<uint32_t>(soundFrames));
-    web.soundHash = hashBytes(web.soundHash, web.sound.data() + first,
-                              2 * static_cast<size_t>(soundFrames) * sizeof(int16_t));
-    refillPass();
-    ++web.capturedFrames;
+    driveFrame();
+    web.sound.insert(web.sound.end(), drivenRun.share, drivenRun.share + 2 * drivenRun.shareFrames);
+    web.soundHash = hashSound(web.soundHash, drivenRun.share, drivenRun.shareFrames);
 }
 
 const char* hexText(uint64_t value) {
@@ -166,14 +145,9 @@ EMSCRIPTEN_KEEPALIVE int webStage() {
 
 // Capture: start-up on the canvas and the virtual sound device.
 EMSCRIPTEN_KEEPALIVE int webStartCapture() {
-    resetVirtualWave();
-    web.platform = {webVideoDevice(), fixedClock, virtualWaveOutput()};
-    web.platform.drivenPlayback = true;
-    web.capturedFrames = 0;
-    web.capturedRow = 0;
     web.sound.clear();
     web.soundHash = FNV_OFFSET_BASIS;
-    const int status = startIntro(web.platform);
+    const int status = startDrivenRun(DrivenSetup{webVideoDevice()});
     web.stage = status == 0 ? Stage::Capturing : Stage::Ended;
     return status;
 }
@@ -182,14 +156,14 @@ EMSCRIPTEN_KEEPALIVE int webStartCapture() {
 // call (the page splits a long capture to stay responsive); gives the number
 // of frames done in all.
 EMSCRIPTEN_KEEPALIVE double webCaptureUntil(double endFrame, int maxFrames) {
-    for (int i = 0; i < maxFrames && web.stage == Stage::Capturing && web.capturedFrames < endFrame;
+    for (int i = 0; i < maxFrames && web.stage == Stage::Capturing && drivenRun.frames < endFrame;
          ++i)
         captureFrame();
-    return static_cast<double>(web.capturedFrames);
+    return static_cast<double>(drivenRun.frames);
 }
 
 EMSCRIPTEN_KEEPALIVE double webCapturedFrames() {
-    return static_cast<double>(web.capturedFrames);
+    return static_cast<double>(drivenRun.frames);
 }
 
 EMSCRIPTEN_KEEPALIVE void webCaptureShow() {
@@ -197,7 +171,7 @@ EMSCRIPTEN_KEEPALIVE void webCaptureShow() {
 }
 
 EMSCRIPTEN_KEEPALIVE int webCaptureRow() {
-    return web.capturedRow;
+    return drivenRun.row;
 }
 
 EMSCRIPTEN_KEEPALIVE float webTimelineClock() {

@@ -46,13 +46,30 @@ header="YUV4MPEG2 W512 H384 F25:1 Ip A1:1 C444"
 [ "$(stat -c %s "$WORK/out.y4m")" = $((${#header} + 1 + 2 * (6 + 3 * 512 * 384))) ] ||
     fail "y4m size $(stat -c %s "$WORK/out.y4m")"
 
+# Raw RGB frames: three bytes a pixel, top row first, no header; the same
+# pixels as the PNG frames of the same span.
+capture --from 60 --to 60.2 --rgb - >"$WORK/out.rgb" || fail "rgb capture failed"
+[ "$(stat -c %s "$WORK/out.rgb")" = $((5 * 3 * 512 * 384)) ] || fail "rgb size $(stat -c %s "$WORK/out.rgb")"
+for i in 0 4; do
+    cmp -s <(convert "$WORK/a/frame_00000$i.png" -depth 8 rgb:-) \
+        <(tail -c +$((i * 3 * 512 * 384 + 1)) "$WORK/out.rgb" | head -c $((3 * 512 * 384))) ||
+        fail "raw frame $i differs from its PNG"
+done
+
+# The smallest PNG level holds the same pixels.
+capture --from 60 --to 60.04 --png-level 9 --png "$WORK/small" || fail "--png-level 9 failed"
+cmp -s <(convert "$WORK/small/frame_000000.png" -depth 8 rgb:-) <(head -c $((3 * 512 * 384)) "$WORK/out.rgb") ||
+    fail "the --png-level 9 frame differs from the raw frame"
+[ "$(stat -c %s "$WORK/small/frame_000000.png")" -lt "$(stat -c %s "$WORK/a/frame_000000.png")" ] ||
+    fail "--png-level 9 is not smaller than the default"
+
 # The WAV on standard output beside PNG frames: the same sound as the file.
 capture --from 60 --to 60.2 --png "$WORK/c" --wav - 2>"$WORK/err" | cat >"$WORK/piped.wav" ||
     fail "--wav - failed: $(cat "$WORK/err")"
 cmp -s <(tail -c +45 "$WORK/piped.wav") <(tail -c +45 "$WORK/a.wav") ||
     fail "the piped WAV's samples differ from the file's"
 # Only one output may take standard output.
-for other in "--y4m -" "--hashes -"; do
+for other in "--y4m -" "--rgb -" "--hashes -"; do
     # shellcheck disable=SC2086
     status=0; capture --to 1 $other --wav - 2>"$WORK/err" >/dev/null || status=$?
     [ "$status" = 2 ] && grep -q 'only one output can be -' "$WORK/err" ||
@@ -62,7 +79,7 @@ done
 
 # Failures: usage errors exit 2, outputs that cannot be written and a bad module exit 1.
 status=0; capture --png "$WORK/x" --y4m - 2>"$WORK/err" >/dev/null || status=$?
-[ "$status" = 2 ] && grep -q 'exactly one of --png and --y4m' "$WORK/err" || fail "both outputs: $status"
+[ "$status" = 2 ] && grep -q 'only one of --png, --y4m and --rgb' "$WORK/err" || fail "both outputs: $status"
 status=0; capture --fps 0 --png "$WORK/x" 2>"$WORK/err" || status=$?
 [ "$status" = 2 ] || fail "--fps 0: $status"
 status=0; capture --to 1 --y4m /nonexistent/dir/out.y4m 2>"$WORK/err" || status=$?

@@ -96,7 +96,7 @@ expect_failure 1 "cannot load text.xm: not an XM module" text.xm out.wav
 expect_failure 1 "cannot write $WORK/no/such/dir/out.wav" rowmap.xm "$WORK/no/such/dir/out.wav"
 expect_failure 1 "cannot write $WORK/no/rows.csv" rowmap.xm out.wav --rows "$WORK/no/rows.csv"
 expect_failure 2 "unknown option --loud" rowmap.xm out.wav --loud
-expect_failure 2 "--seconds needs a positive number" rowmap.xm out.wav --seconds -3
+expect_failure 2 "--seconds needs a number of seconds above 0" rowmap.xm out.wav --seconds -3
 expect_failure 2 "--rate needs a whole number" rowmap.xm out.wav --rate 44100.5
 expect_failure 2 "expected an input module" rowmap.xm
 [ -e out.wav ] && fail "a failed run left out.wav behind"
@@ -127,8 +127,8 @@ done
 
 # Nothing is written over the input, and nothing read without bound.
 cp rowmap.xm before.xm
-expect_failure 1 "will not write rowmap.xm: it is the input module" rowmap.xm rowmap.xm
-expect_failure 1 "will not write ./rowmap.xm: it is the input module" rowmap.xm out.wav --rows ./rowmap.xm
+expect_failure 2 "will not write rowmap.xm: it is the module rowmap.xm" rowmap.xm rowmap.xm
+expect_failure 2 "will not write ./rowmap.xm: it is the module rowmap.xm" rowmap.xm out.wav --rows ./rowmap.xm
 cmp -s rowmap.xm before.xm || fail "the module was changed"
 mkfifo endless.xm
 cat /dev/zero >endless.xm 2>/dev/null &

@@ -1,35 +1,54 @@
-// Where a tool writes a file the user named. A regular file is created or
-// overwritten; anything else (a pipe, a FIFO, a character device, and
+// Where a tool writes a file the user named. A regular file (or a name that
+// does not exist yet) is written to a temporary file beside it and put in its
+// place only when kept, so a run that fails or is stopped leaves what was
+// there untouched; anything else (a pipe, a FIFO, a character device, and
 // standard output for "-" whatever it is) is a stream: written in order,
-// never sought in, and never removed. On failure a tool removes only a regular file it created
-// itself (discardOutputFile): a FIFO, /dev/stdout or a file that was already there is left alone.
+// never sought in, never renamed and never removed.
+//
+// A live file is for a reader that follows the file while it grows (ffmpeg
+// reading introcapture's WAV): it is written under its own name, and an old
+// file of that name is moved aside and put back if the run does not keep the
+// new one.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 struct OutputFile {
-    std::FILE* file;   // null when closed
-    std::string path;  // as the user gave it
-    bool stream;       // not a regular file: no seeking back, never removed
-    bool created;      // this tool made the file
-    bool isStdout;     // "-": standard output, flushed but not closed
+    std::FILE* file;        // null when closed
+    std::string path;       // as the user gave it
+    std::string target;     // the file replaced when kept (links followed); "" for a stream
+    std::string temporary;  // written until kept; "" for a stream or a live file
+    std::string backup;     // live: the old file, moved aside until kept; "" when none
+    bool stream;            // not a regular file: no seeking back, never removed
+    bool created;           // no file of that name was there before
+    bool isStdout;          // "-": standard output, flushed but not closed
+    bool live;              // written under the target's own name
 };
 
 // Opens path for writing ("-" is standard output). False with errno set when
 // it cannot be opened.
-bool openOutputFile(OutputFile& output, const std::string& path);
-// Flushes and closes; false (errno set) when anything written failed.
+bool openOutputFile(OutputFile& output, const std::string& path, bool live = false);
+// Flushes and closes; false (errno set) when anything written failed. The
+// file is not in place until keepOutputFile.
 bool closeOutputFile(OutputFile& output);
-// Closes (ignoring errors) and removes the file if this tool created it.
+// After closeOutputFile: puts the new file in place of the target; false
+// (errno set) when it cannot be.
+bool keepOutputFile(OutputFile& output);
+// Closes (ignoring errors) and removes what this tool wrote, leaving what
+// was there before as it was.
 void discardOutputFile(OutputFile& output);
 
-// True when the output would write over the file at inputPath: both name the
-// same existing file (same device and inode; "-" is whatever standard output
-// is). Checked before an output is opened, which would truncate it.
-bool isSameFile(const std::string& outputPath, const std::string& inputPath);
-
-#if defined(_WIN32)
-// isSameFile on Windows, by the file ids the system keeps (file_identity_win32.cpp).
-bool isSameFileById(const std::string& outputPath, const std::string& inputPath);
-#endif
+// The outputs of a run are discarded on every way out (a failure, a stop,
+// running out of memory on the way) unless the run marks them kept:
+//     OutputsUnlessKept outputs{[&] { discardWav(wav); }};  ...  outputs.keep = true;
+template <typename Discard>
+struct OutputsUnlessKept {
+    Discard discard;
+    bool keep = false;
+    ~OutputsUnlessKept() {
+        if (!keep) discard();
+    }
+};
+template <typename Discard>
+OutputsUnlessKept(Discard) -> OutputsUnlessKept<Discard>;

@@ -34,7 +34,7 @@ std::vector<uint8_t> headerChunk(int width, int height, int channels) {
     return header;
 }
 
-bool deflateRows(const uint8_t* pixels, int width, int height, int channels,
+bool deflateRows(const uint8_t* pixels, int width, int height, int channels, int level,
                  std::vector<uint8_t>& compressed) {
     const size_t rowBytes = static_cast<size_t>(width) * channels;
     std::vector<uint8_t> raw;
@@ -46,7 +46,7 @@ bool deflateRows(const uint8_t* pixels, int width, int height, int channels,
     }
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     compressed.resize(size);
-    if (compress2(compressed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+    if (compress2(compressed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
         return false;
     compressed.resize(size);
     return true;
@@ -54,18 +54,24 @@ bool deflateRows(const uint8_t* pixels, int width, int height, int channels,
 
 }  // namespace
 
-bool writePngOverZlib(const char* path, const uint8_t* pixels, int width, int height,
-                      int channels) {
-    if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+bool encodePngOverZlib(const uint8_t* pixels, int width, int height, int channels, int level,
+                       std::vector<uint8_t>& png) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
     if (channels != 1 && channels != 3) return false;
     std::vector<uint8_t> compressed;
-    if (!deflateRows(pixels, width, height, channels, compressed)) return false;
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    appendChunk(file, "IHDR", headerChunk(width, height, channels));
-    appendChunk(file, "IDAT", compressed);
-    appendChunk(file, "IEND", {});
+    if (!deflateRows(pixels, width, height, channels, level, compressed)) return false;
+    png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    appendChunk(png, "IHDR", headerChunk(width, height, channels));
+    appendChunk(png, "IDAT", compressed);
+    appendChunk(png, "IEND", {});
+    return true;
+}
+
+bool writePngOverZlib(const char* path, const uint8_t* pixels, int width, int height, int channels) {
+    std::vector<uint8_t> png;
+    if (path == nullptr || !encodePngOverZlib(pixels, width, height, channels, 6, png)) return false;
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
     return std::fclose(out) == 0 && written;
 }

@@ -22,7 +22,7 @@ bool parseNumber(const std::string& text, double& value) {
 }
 
 ProgressBar makeProgressBar() {
-    return {isatty(STDERR_FILENO) != 0, {}};
+    return {isatty(STDERR_FILENO) != 0, {}, 0};
 }
 
 bool progressDue(const ProgressBar& progress) {
@@ -38,8 +38,14 @@ void showProgress(ProgressBar& progress, double fraction, const std::string& det
     const int filled = static_cast<int>(fraction * PROGRESS_WIDTH);
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(PROGRESS_WIDTH, '.');
-    std::fprintf(stderr, "\r[%s] %3d%%  %s", bar.c_str(), static_cast<int>(fraction * 100),
-                 detail.c_str());
+    char text[128];
+    const int length = std::snprintf(text, sizeof text, "[%s] %3d%%  %s", bar.c_str(),
+                                     static_cast<int>(fraction * 100), detail.c_str());
+    const size_t width = std::min(static_cast<size_t>(std::max(length, 0)), sizeof text - 1);
+    // Spaces over what a longer line before left ("100%  dones").
+    std::fprintf(stderr, "\r%s%*s", text,
+                 static_cast<int>(progress.width - std::min(progress.width, width)), "");
+    progress.width = width;
     if (final) std::fputc('\n', stderr);
     std::fflush(stderr);
 }

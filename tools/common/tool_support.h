@@ -11,6 +11,7 @@ bool parseNumber(const std::string& text, double& value);
 struct ProgressBar {
     bool shown;  // only on a terminal
     std::chrono::steady_clock::time_point last;
+    size_t width;  // characters of the line drawn last, cleared by the next
 };
 
 // A bar that draws itself only when standard error is a terminal.

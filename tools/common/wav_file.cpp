@@ -48,16 +48,21 @@ bool rewriteHeader(WavWriter& wav) {
     return !wav.failed && writeBytes(wav, header, sizeof header);
 }
 
-// Writes whole WAV_BUFFER_BYTES pieces (so every write but the last starts on
-// a page boundary of the file) and keeps the rest at the front.
+// Writes pieces that end on WAV_BUFFER_BYTES boundaries of the file (so every
+// write after the first starts on a page boundary) and keeps the rest at the
+// front.
 bool writeFullPieces(WavWriter& wav) {
     uint8_t* bytes = bufferBytes(wav);
-    while (wav.bufferedBytes >= WAV_BUFFER_BYTES) {
-        if (!writeBytes(wav, bytes, WAV_BUFFER_BYTES)) return false;
-        wav.bufferedBytes -= WAV_BUFFER_BYTES;
-        std::memmove(bytes, bytes + WAV_BUFFER_BYTES, wav.bufferedBytes);
+    for (;;) {
+        const uint64_t filePosition =
+            WAV_HEADER_BYTES + wav.frames * WAV_FRAME_BYTES - wav.bufferedBytes;
+        const uint32_t piece =
+            WAV_BUFFER_BYTES - static_cast<uint32_t>(filePosition % WAV_BUFFER_BYTES);
+        if (wav.bufferedBytes < piece) return true;
+        if (!writeBytes(wav, bytes, piece)) return false;
+        wav.bufferedBytes -= piece;
+        std::memmove(bytes, bytes + piece, wav.bufferedBytes);
     }
-    return true;
 }
 
 }  // namespace
@@ -89,19 +94,21 @@ void makeStreamedWavHeader(uint8_t* header, uint32_t rate) {
 
 }  // namespace
 
-bool openWav(WavWriter& wav, const char* path, uint32_t rate) {
+bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live) {
     wav = WavWriter{OutputFile{}, rate, 0, false, 0, nullptr, 0};
-    if (!openOutputFile(wav.output, path)) return false;
+    if (!openOutputFile(wav.output, path, live)) return false;
     // The writer buffers itself; stdio's own buffer would only add a copy.
     std::setvbuf(wav.output.file, nullptr, _IONBF, 0);
     wav.buffer = std::make_unique<int16_t[]>(BUFFER_CAPACITY_BYTES / sizeof(int16_t));
+    uint8_t header[WAV_HEADER_BYTES];
     if (wav.output.stream) {
-        makeStreamedWavHeader(bufferBytes(wav), rate);
+        makeStreamedWavHeader(header, rate);
     } else {
-        makeWavHeader(bufferBytes(wav), rate, 0);
+        makeWavHeader(header, rate, 0);
     }
-    wav.bufferedBytes = WAV_HEADER_BYTES;
-    return true;
+    if (writeBytes(wav, header, sizeof header)) return true;
+    errno = wav.error;
+    return false;
 }
 
 int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount) {
@@ -141,14 +148,26 @@ bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount)
     return !wav.failed;
 }
 
+bool flushWav(WavWriter& wav) {
+    if (wav.failed || wav.output.file == nullptr) return false;
+    if (!writeBytes(wav, bufferBytes(wav), wav.bufferedBytes)) return false;
+    wav.bufferedBytes = 0;
+    return true;
+}
+
 bool finishWav(WavWriter& wav) {
     if (wav.output.file == nullptr) return false;
-    if (!wav.failed) writeBytes(wav, bufferBytes(wav), wav.bufferedBytes);
-    if (!wav.failed) rewriteHeader(wav);
+    if (flushWav(wav)) rewriteHeader(wav);
     if (!closeOutputFile(wav.output)) fail(wav);
     wav.buffer.reset();
     wav.bufferedBytes = 0;
     return !wav.failed;
+}
+
+bool keepWav(WavWriter& wav) {
+    if (keepOutputFile(wav.output)) return true;
+    fail(wav);
+    return false;
 }
 
 void discardWav(WavWriter& wav) {

@@ -1,16 +1,19 @@
 // Writes 16-bit stereo PCM to a WAV file: the canonical 44-byte header (RIFF,
 // a 16-byte "fmt " chunk, "data") followed by the frames, every field little-
-// endian. The header goes out first with sizes of 0 and is rewritten with the
-// real sizes when the file is finished, so the length need not be known in
-// advance. A stream (a pipe, a FIFO, standard output) cannot be rewritten: its
-// header carries WAV_UNKNOWN_DATA_BYTES as its data size, which readers of
-// piped WAV take as "until the end". A WAV file's sizes are 32-bit: at most
+// endian. The header is written as soon as the file is opened, with sizes of
+// 0, and rewritten with the real sizes when the file is finished, so the length
+// need not be known in advance and a reader that opens the file meanwhile
+// finds a WAV that grows (readers take a data size of 0 as "until the end"). A stream (a pipe, a
+// FIFO, standard output) cannot be rewritten: its header carries WAV_UNKNOWN_DATA_BYTES as its data
+// size, which readers of piped WAV take as "until the end". A WAV file's sizes are 32-bit: at most
 // MAX_WAV_FRAMES fit.
 //
 // Frames gather in the writer's own buffer and go to the file in large writes:
 // a whole song is tens of megabytes, and the kernel's cost per write (and per
 // page written piecemeal) would otherwise outweigh the rendering. A renderer
 // can convert straight into that buffer (wavFrameRoom, then commitWavFrames).
+// A writer whose file is read while it grows (introcapture's sound beside a
+// video stream) writes out what it holds after each step (flushWav).
 #pragma once
 
 #include <cstdint>
@@ -36,15 +39,15 @@ struct WavWriter {
     uint64_t frames;  // frames committed so far
     bool failed;      // a write failed; the file is not usable
     int error;        // errno of the first failure, 0 before one
-    // Bytes waiting to be written (header first, then frames as 16-bit
-    // values); WAV_BUFFER_BYTES plus room for the largest request.
+    // Frames waiting to be written, as 16-bit values; WAV_BUFFER_BYTES plus
+    // room for the largest request.
     std::unique_ptr<int16_t[]> buffer;
     uint32_t bufferedBytes;
 };
 
-// Opens the output (see OutputFile) and queues the provisional header. False
-// with errno set when it cannot be opened.
-bool openWav(WavWriter& wav, const char* path, uint32_t rate);
+// Opens the output (see OutputFile) and writes the provisional header. False
+// with errno set when it cannot be opened or the header cannot be written.
+bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live = false);
 // Room for frameCount frames (at most WAV_MAX_ROOM_FRAMES) at the end of the
 // buffer, to be filled with native 16-bit values and committed; null when the
 // file failed or the request is too large. Writes what is buffered if needed.
@@ -55,11 +58,16 @@ int16_t* wavFrameRoom(WavWriter& wav, uint32_t frameCount);
 bool commitWavFrames(WavWriter& wav, uint32_t frameCount);
 // Appends frames (left, right interleaved): wavFrameRoom, a copy, commit.
 bool writeWavFrames(WavWriter& wav, const int16_t* samples, uint32_t frameCount);
+// Writes what is buffered, so a reader of the file has every frame committed
+// so far; false when the write fails.
+bool flushWav(WavWriter& wav);
 // Writes what is buffered, rewrites the header with the final sizes (not on a
 // stream) and closes the file. False when anything about the file failed;
 // wav.error says why.
 bool finishWav(WavWriter& wav);
-// After a failure: closes the file and removes it if openWav created it.
+// After finishWav: puts the file in place (see keepOutputFile).
+bool keepWav(WavWriter& wav);
+// After a failure: closes the file and removes what openWav made.
 void discardWav(WavWriter& wav);
 // The 44 header bytes for a file of frameCount frames.
 void makeWavHeader(uint8_t* header, uint32_t rate, uint64_t frameCount);

@@ -1,5 +1,6 @@
 // PNG frames through the shared writer; Y4M written here: a text header, then
-// per frame "FRAME" and the Y, Cb and Cr planes in studio range (BT.601).
+// per frame "FRAME" and the Y, Cb and Cr planes in studio range (BT.601); raw
+// RGB as the bytes of each frame and nothing else.
 #include "frame_output.h"
 
 #include <algorithm>
@@ -44,11 +45,22 @@ PLANE_CLONES void convertPlane(const uint32_t* __restrict pixels, int32_t count,
     }
 }
 
-bool writeY4mFrame(std::FILE* stream, const uint32_t* pixels) {
-    static std::vector<uint8_t> planes(3 * static_cast<size_t>(PIXEL_COUNT));
-    toY4mPlanes(pixels, PIXEL_COUNT, planes.data());
-    return std::fputs("FRAME\n", stream) >= 0 &&
-           std::fwrite(planes.data(), 1, planes.size(), stream) == planes.size();
+// A stream frame as its bytes: Y4M's "FRAME" line and three planes, or RGB.
+void encodeStreamFrame(const FrameOutput& output, const uint32_t* pixels,
+                       std::vector<uint8_t>& bytes) {
+    constexpr char FRAME_LINE[] = "FRAME\n";
+    const size_t line = output.rawRgb ? 0 : sizeof FRAME_LINE - 1;
+    bytes.resize(line + 3 * static_cast<size_t>(PIXEL_COUNT));
+    std::copy(FRAME_LINE, FRAME_LINE + line, bytes.begin());
+    if (output.rawRgb) {
+        toRgbBytes(pixels, PIXEL_COUNT, bytes.data());
+    } else {
+        toY4mPlanes(pixels, PIXEL_COUNT, bytes.data() + line);
+    }
+}
+
+bool writeBytes(FrameOutput& output, const std::vector<uint8_t>& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), output.stream.file) == bytes.size();
 }
 
 }  // namespace
@@ -72,10 +84,30 @@ void toY4mPlanes(const uint32_t* pixels, int32_t count, uint8_t* planes) {
 
 namespace {
 
-std::string frameFileName(const FrameOutput& output, int64_t index) {
+std::string frameName(int64_t index) {
     char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(index));
-    return output.pngDirectory + name;
+    std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(index));
+    return name;
+}
+
+std::string frameFileName(const std::string& directory, int64_t index) {
+    return directory + "/" + frameName(index);
+}
+
+std::string frameFileName(const FrameOutput& output, int64_t index) {
+    return frameFileName(output.pngDirectory, index);
+}
+
+// The index of a file named as frameName names it; false for any other name.
+bool frameIndex(const std::string& name, int64_t& index) {
+    constexpr size_t DIGITS_AT = 6;  // after "frame_"
+    if (name.size() < DIGITS_AT + 6 || name.size() > 32) return false;
+    index = 0;
+    for (size_t i = DIGITS_AT; i < name.size() - 4; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        index = 10 * index + (name[i] - '0');
+    }
+    return frameName(index) == name;
 }
 
 // The folders of the path that do not exist yet, outermost first.
@@ -92,15 +124,74 @@ std::vector<std::string> missingDirectories(const std::filesystem::path& directo
 
 }  // namespace
 
+namespace {
+
+bool writeStreamFrame(FrameOutput& output, const uint32_t* pixels) {
+    static std::vector<uint8_t> bytes;
+    encodeStreamFrame(output, pixels, bytes);
+    return writeBytes(output, bytes);
+}
+
+bool writeOldestHeldFrame(FrameOutput& output) {
+    const bool written = writeBytes(output, output.heldFrames.front());
+    output.heldFrames.pop_front();
+    return written;
+}
+
+// One frame through a temporary file renamed over the old frame, so the
+// folder holds either the old frame or a complete new one.
+bool writePngFrame(const std::string& path, const uint32_t* pixels, int32_t level) {
+    OutputFile frame;
+    if (!openOutputFile(frame, path)) return false;
+    errno = 0;
+    bool written = writePngFile(frame.file, pixels, SCREEN_WIDTH, SCREEN_HEIGHT, level);
+    if (!written && errno == 0) errno = EIO;
+    written = written && closeOutputFile(frame) && keepOutputFile(frame);
+    if (!written) discardOutputFile(frame);
+    return written;
+}
+
+}  // namespace
+
+std::string findFrameClash(const std::string& directory, int64_t frameCount,
+                           const std::vector<NamedPath>& paths) {
+    int64_t index = 0;
+    // What is in the folder already (files, symbolic and hard links) is known
+    // by the file it leads to.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        if (!frameIndex(entry.path().filename().string(), index) || index >= frameCount) continue;
+        const NamedPath frame = namePath("--png", entry.path().string());
+        for (const NamedPath& path : paths) {
+            if (sameFile(frame.identity, path.identity)) return clashMessage(path, frame);
+        }
+    }
+    // A path that names nothing yet may name a frame still to be made.
+    for (const NamedPath& path : paths) {
+        if (path.identity.missing.empty()) continue;  // it exists: found above if it is a frame
+        const std::string name = std::filesystem::path(path.path).filename().string();
+        if (!frameIndex(name, index) || index >= frameCount) continue;
+        const NamedPath frame = namePath("--png", frameFileName(directory, index));
+        if (sameFile(frame.identity, path.identity)) return clashMessage(path, frame);
+    }
+    return "";
+}
+
 bool openY4m(FrameOutput& output, const std::string& path, int32_t fps) {
     output.fps = fps;
-    if (!openOutputFile(output.y4m, path)) return false;
-    return std::fprintf(output.y4m.file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", SCREEN_WIDTH,
+    if (!openOutputFile(output.stream, path)) return false;
+    return std::fprintf(output.stream.file, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444\n", SCREEN_WIDTH,
                         SCREEN_HEIGHT, fps) > 0;
 }
 
-bool openPngDirectory(FrameOutput& output, const std::string& directory) {
+bool openRgb(FrameOutput& output, const std::string& path) {
+    output.rawRgb = true;
+    return openOutputFile(output.stream, path);
+}
+
+bool openPngDirectory(FrameOutput& output, const std::string& directory, int32_t level) {
     output.pngDirectory = directory;
+    output.pngLevel = level;
     output.createdDirectories =
         missingDirectories(std::filesystem::path(directory).lexically_normal());
     std::error_code error;
@@ -117,21 +208,26 @@ bool openPngDirectory(FrameOutput& output, const std::string& directory) {
 }
 
 bool writeFrame(FrameOutput& output, const uint32_t* pixels, int64_t index) {
-    if (output.y4m.file != nullptr) return writeY4mFrame(output.y4m.file, pixels);
-    errno = 0;
-    const bool written =
-        writePng(frameFileName(output, index).c_str(), pixels, SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (output.stream.file != nullptr) {
+        if (output.lagFrames == 0) return writeStreamFrame(output, pixels);
+        output.heldFrames.emplace_back();
+        encodeStreamFrame(output, pixels, output.heldFrames.back());
+        if (static_cast<int32_t>(output.heldFrames.size()) <= output.lagFrames) return true;
+        return writeOldestHeldFrame(output);
+    }
     output.pngFrames = std::max(output.pngFrames, index + 1);
-    if (!written && errno == 0) errno = EIO;
-    return written;
+    return writePngFrame(frameFileName(output, index), pixels, output.pngLevel);
 }
 
 bool closeFrameOutput(FrameOutput& output) {
-    return closeOutputFile(output.y4m);
+    while (!output.heldFrames.empty()) {
+        if (!writeOldestHeldFrame(output)) return false;  // discardFrameOutput closes it
+    }
+    return closeOutputFile(output.stream);
 }
 
 void discardFrameOutput(FrameOutput& output) {
-    discardOutputFile(output.y4m);
+    discardOutputFile(output.stream);
     if (output.createdDirectories.empty()) return;
     std::error_code error;
     for (int64_t index = 0; index < output.pngFrames; ++index)

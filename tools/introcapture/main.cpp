@@ -1,46 +1,40 @@
 // introcapture: renders the intro offline at a fixed frame rate, frame-exact
-// and deterministic. It runs the program's own start-up and timeline on the
-// in-memory video device and the virtual sound device: every video frame
-// moves the sound device on by rate / fps frames (carrying the remainder), so
-// the row the timeline follows is the one a viewer would hear, and the same
-// frames of sound go to the WAV file. The random generator is seeded with a
-// fixed value, so two runs give identical files.
+// and deterministic. It is the driven run (driver/driven_run.h) on the
+// in-memory video device: each frame's pixels and the frames of sound it was
+// shown for go to the outputs asked for. The random generator is seeded with
+// a fixed value, so two runs give identical files.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <iterator>
 #include <string>
-#include <vector>
 
-#include "driver/intro.h"
+#include "driver/driven_run.h"
 #include "driver/module_path.h"
-#include "driver/timeline.h"
+#include "file_identity.h"
 #include "frame_output.h"
+#include "hash_log.h"
 #include "intro_version.h"
-#include "music/audio_output.h"
 #include "output_file.h"
 #include "platform/memory/memory_video_device.h"
-#include "platform/memory/virtual_wave_output.h"
-#include "run_hashes.h"
+#include "png_file.h"
 #include "shared/framebuffer.h"
+#include "shared/program_name.h"
+#include "tool_shell.h"
 #include "tool_support.h"
 #include "wav_file.h"
 
 namespace {
 
-constexpr int32_t DEFAULT_FPS = 60;
-constexpr int32_t MAX_FPS = 1000;
-// One pass of the timeline: 100 units of 1/0.006 frameDelta units of 10 ms.
-constexpr double PASS_SECONDS = TIMELINE_LENGTH / TIMELINE_SPEED / 100.0;
 constexpr double MAX_SECONDS = 24 * 3600.0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
-    "usage: introcapture [--fps N] [--from SEC] [--to SEC] [--png DIR | --y4m FILE|-]\n"
-    "                    [--wav FILE] [--hashes FILE|-] [--module FILE]\n"
+    "usage: introcapture [--fps N] [--from SEC] [--to SEC]\n"
+    "                    [--png DIR [--png-level N] | --y4m FILE|- | --rgb FILE|-]\n"
+    "                    [--wav FILE|-] [--hashes FILE|-] [--module FILE]\n"
     "\n"
     "Renders the intro offline, frame by frame, as it looks and sounds at N frames\n"
     "per second. Frames before --from are drawn but not written.\n"
@@ -49,51 +43,44 @@ const char USAGE[] =
     "  --from SEC      first second written (default 0)\n"
     "  --to SEC        end of the span written (default 166.667, one pass)\n"
     "  --png DIR       write frame_000000.png, ... into DIR (numbered from --from)\n"
+    "  --png-level N   PNG compression, 1 (fastest, the default) to 9 (files about\n"
+    "                  a fifth smaller, encoded some 40 times slower); the pixels\n"
+    "                  are the same at every level\n"
     "  --y4m FILE      write a Y4M video stream to FILE, or to standard output for -\n"
+    "  --rgb FILE      write raw frames to FILE (- for standard output): 512x384\n"
+    "                  pixels of 3 bytes R, G, B, top row first, no header; for\n"
+    "                  ffmpeg -f rawvideo -pixel_format rgb24 -video_size 512x384\n"
+    "                  -framerate N -i FILE\n"
     "  --wav FILE      also write the music heard over the same span (- for\n"
     "                  standard output)\n"
     "  --hashes FILE   write a line per frame: frame, seconds, timeline clock, music\n"
     "                  row, a hash of its pixels and of all the sound so far (- for\n"
-    "                  standard output); at least one of --png, --y4m, --hashes;\n"
-    "                  at most one output can be -\n"
+    "                  standard output); at least one of --png, --y4m, --rgb,\n"
+    "                  --hashes; at most one output can be -\n"
     "  --module FILE   the music (default floop.xm in the working folder, else the\n"
     "                  installed copy)\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
-    "To make a video: introcapture --y4m - --wav music.wav | ffmpeg -i - -i music.wav out.mp4\n";
+    "To make a video: introcapture --y4m - --wav music.wav | ffmpeg -i - -i music.wav out.mp4\n"
+    "or, letting ffmpeg convert the colours: introcapture --rgb - --wav music.wav |\n"
+    "  ffmpeg -f rawvideo -pixel_format rgb24 -video_size 512x384 -framerate 60 -i -\n"
+    "  -i music.wav out.mp4\n";
 
 struct Options {
-    int32_t fps = DEFAULT_FPS;
+    int32_t fps = DRIVEN_FPS;
+    int32_t pngLevel = PNG_FAST_LEVEL;
     double from = 0.0;
-    double to = PASS_SECONDS;
-    std::string png, y4m, wav, hashes;
+    double to = TIMELINE_PASS_SECONDS;
+    std::string png, y4m, rgb, wav, hashes;
     std::string module = MODULE_FILE_NAME;
     bool moduleGiven = false;
-    bool help = false;
-    bool version = false;
 };
 
 std::string formatSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
-}
-
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "introcapture: %s\n(introcapture --help shows the usage)\n",
-                 message.c_str());
-    return EXIT_USAGE;
-}
-
-int failure(const std::string& message) {
-    std::fprintf(stderr, "introcapture: %s\n", message.c_str());
-    return EXIT_FAILED;
-}
-
-// Output frames of sound that the device has consumed by the start of video frame f.
-int64_t soundFramesBefore(int64_t videoFrame, int32_t fps) {
-    return videoFrame * INTRO_OUTPUT_RATE / fps;
 }
 
 int64_t firstWrittenFrame(const Options& options) {
@@ -122,83 +109,45 @@ std::string checkSpan(const Options& options) {
     return "";
 }
 
-std::string parseSeconds(const std::string& name, const std::string& value, double& seconds) {
-    if (!parseNumber(value, seconds) || seconds < 0 || seconds > MAX_SECONDS) {
-        return name + " needs a number of seconds from 0 to 86400, not '" + value + "'";
+const ToolOption OPTIONS[] = {
+    {"--fps", true}, {"--from", true}, {"--to", true},  {"--png", true},    {"--png-level", true},
+    {"--y4m", true}, {"--rgb", true},  {"--wav", true}, {"--hashes", true}, {"--module", true}};
+
+// Applies one option and its value; an error message, or "".
+std::string applyOption(const GivenOption& given, Options& options) {
+    const std::string name = given.option->name;
+    if (name == "--fps") return readWholeNumber(given, 1, MAX_DRIVEN_FPS, options.fps);
+    if (name == "--png-level") {
+        return readWholeNumber(given, PNG_FAST_LEVEL, PNG_SMALLEST_LEVEL, options.pngLevel);
     }
-    return "";
+    if (name == "--from") return readSeconds(given, 0, false, MAX_SECONDS, options.from);
+    if (name == "--to") return readSeconds(given, 0, false, MAX_SECONDS, options.to);
+    options.moduleGiven = options.moduleGiven || name == "--module";
+    std::string* file = name == "--png"      ? &options.png
+                        : name == "--y4m"    ? &options.y4m
+                        : name == "--rgb"    ? &options.rgb
+                        : name == "--wav"    ? &options.wav
+                        : name == "--hashes" ? &options.hashes
+                                             : &options.module;
+    return readFileName(given, *file);
 }
 
-// Applies one option and its value; an error message, or an empty string.
-std::string applyOption(const std::string& name, const std::string& value, Options& options) {
-    double number = 0;
-    if (name == "--fps") {
-        if (!parseNumber(value, number) || number != std::floor(number) || number < 1 ||
-            number > MAX_FPS) {
-            return "--fps needs a whole number from 1 to 1000, not '" + value + "'";
-        }
-        options.fps = static_cast<int32_t>(number);
-        return "";
-    }
-    if (name == "--from") return parseSeconds(name, value, options.from);
-    if (name == "--to") return parseSeconds(name, value, options.to);
-    if (value.empty()) return name + " needs a file name";
-    if (name == "--png") options.png = value;
-    if (name == "--y4m") options.y4m = value;
-    if (name == "--wav") options.wav = value;
-    if (name == "--hashes") options.hashes = value;
-    if (name == "--module") {
-        options.module = value;
-        options.moduleGiven = true;
-    }
-    return "";
-}
-
-bool takesValue(const std::string& name) {
-    return name == "--fps" || name == "--from" || name == "--to" || name == "--png" ||
-           name == "--y4m" || name == "--wav" || name == "--hashes" || name == "--module";
-}
-
-std::string parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        const size_t equals = name.find('=');
-        const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
-        if (inlineValue) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (name == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (!takesValue(name)) return "unknown argument " + name;
-        if (!inlineValue) {
-            if (i + 1 >= argc) return name + " needs a value";
-            value = argv[++i];
-        }
-        const std::string error = applyOption(name, value, options);
+// Fills options from the command line; an error message, or "".
+std::string readOptions(const CommandLine& line, Options& options) {
+    for (const GivenOption& given : line.options) {
+        const std::string error = applyOption(given, options);
         if (!error.empty()) return error;
     }
-    if (options.help || options.version) return "";
-    if (!options.png.empty() && !options.y4m.empty()) return "give exactly one of --png and --y4m";
-    if (options.png.empty() && options.y4m.empty() && options.hashes.empty()) {
-        return "give --png, --y4m or --hashes";
-    }
-    const int toStdout = (options.y4m == "-") + (options.hashes == "-") + (options.wav == "-");
+    if (!line.operands.empty()) return "unexpected argument " + line.operands.front();
+    const int frameOutputs = !options.png.empty() + !options.y4m.empty() + !options.rgb.empty();
+    if (frameOutputs > 1) return "give only one of --png, --y4m and --rgb";
+    if (frameOutputs == 0 && options.hashes.empty()) return "give --png, --y4m, --rgb or --hashes";
+    const int toStdout = (options.y4m == "-") + (options.rgb == "-") + (options.hashes == "-") +
+                         (options.wav == "-");
     if (toStdout > 1) return "only one output can be -";
     if (options.to <= options.from) return "--to must come after --from";
     return checkSpan(options);
 }
-
-uint32_t fixedClock() {
-    return 0;
-}  // seeds the generator with 0 on every run
 
 struct Capture {
     FrameOutput frames;
@@ -210,51 +159,66 @@ struct Capture {
     int error;
 };
 
-// Outputs that would write over the module are refused before any is opened.
-std::string refuseOverwritingModule(const Options& options) {
-    for (const std::string* output : {&options.y4m, &options.wav, &options.hashes}) {
-        if (!output->empty() && isSameFile(*output, options.module)) {
-            return "will not write " + *output + ": it is the module " + options.module;
-        }
+// Outputs that would write over the module or over each other (each PNG
+// frame included) are refused before any is opened.
+std::string refuseClashes(const Options& options, const std::string& module) {
+    std::vector<NamedPath> paths{namePath("", module)};
+    const std::pair<const char*, const std::string*> outputs[] = {{"--png", &options.png},
+                                                                  {"--y4m", &options.y4m},
+                                                                  {"--rgb", &options.rgb},
+                                                                  {"--wav", &options.wav},
+                                                                  {"--hashes", &options.hashes}};
+    for (const auto& [option, path] : outputs) {
+        if (!path->empty()) paths.push_back(namePath(option, *path));
     }
-    return "";
+    std::string clash = findSameFile(paths);
+    if (clash.empty() && !options.png.empty()) {
+        clash = findFrameClash(options.png, endFrame(options) - firstWrittenFrame(options), paths);
+    }
+    return clash;
+}
+
+// The one frame output asked for (PNG folder, Y4M or RGB stream); empty when none.
+const std::string& framePath(const Options& options) {
+    if (!options.y4m.empty()) return options.y4m;
+    if (!options.rgb.empty()) return options.rgb;
+    return options.png;
 }
 
 std::string openFrameOutput(const Options& options, Capture& capture) {
-    capture.writesFrames = !options.png.empty() || !options.y4m.empty();
+    capture.writesFrames = !framePath(options).empty();
     if (!capture.writesFrames) return "";
-    const bool opened = options.y4m.empty() ? openPngDirectory(capture.frames, options.png)
-                                            : openY4m(capture.frames, options.y4m, options.fps);
+    bool opened = false;
+    if (!options.y4m.empty()) {
+        opened = openY4m(capture.frames, options.y4m, options.fps);
+    } else if (!options.rgb.empty()) {
+        opened = openRgb(capture.frames, options.rgb);
+    } else {
+        opened = openPngDirectory(capture.frames, options.png, options.pngLevel);
+    }
     if (opened) return "";
-    return "cannot write " + (options.y4m.empty() ? options.png : options.y4m) + ": " +
-           std::strerror(errno);
+    return "cannot write " + framePath(options) + ": " + std::strerror(errno);
 }
 
 std::string openOutputs(const Options& options, Capture& capture) {
     std::string error = openFrameOutput(options, capture);
     if (!error.empty()) return error;
     capture.writesWav = !options.wav.empty();
-    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE)) {
+    // Beside a streamed picture the WAV is live: the reader of the stream
+    // reads it by its name while it grows (the video recipe).
+    const bool live = capture.frames.stream.stream;
+    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE, live)) {
         return "cannot write " + options.wav + ": " + std::strerror(errno);
+    }
+    if (capture.writesWav && !capture.wav.output.stream && capture.frames.stream.stream) {
+        capture.frames.lagFrames = std::min(
+            MAX_LAG_FRAMES, static_cast<int32_t>(std::lround(SOUND_LEAD_SECONDS * options.fps)));
     }
     if (!options.hashes.empty() && !openHashLog(capture.hashes, options.hashes)) {
         return "cannot write " + options.hashes + ": " + std::strerror(errno);
     }
     return "";
 }
-
-// Removes what a capture that does not get to the end created (after a
-// failure, or running out of memory on the way); nothing once it has.
-struct OutputsGuard {
-    Capture& capture;
-    bool keep;
-    ~OutputsGuard() {
-        if (keep) return;
-        discardFrameOutput(capture.frames);
-        discardWav(capture.wav);
-        discardHashLog(capture.hashes);
-    }
-};
 
 bool noteFailure(Capture& capture, const std::string& path, int error) {
     if (capture.failedPath.empty()) {
@@ -267,45 +231,38 @@ bool noteFailure(Capture& capture, const std::string& path, int error) {
 // Writes a captured frame (index within the span written; frame counted from
 // the start) and its sound to every output asked for.
 bool writeCaptured(Capture& capture, const Options& options, int64_t index, int64_t frame,
-                   int32_t row, const std::vector<int16_t>& sound) {
-    const uint32_t soundFrames = static_cast<uint32_t>(sound.size() / 2);
+                   int32_t row, const int16_t* sound, uint32_t soundFrames) {
     if (capture.writesFrames && !writeFrame(capture.frames, framebuffer, index)) {
-        return noteFailure(capture, options.y4m.empty() ? options.png : options.y4m, errno);
+        return noteFailure(capture, framePath(options), errno);
     }
-    if (capture.writesWav && !writeWavFrames(capture.wav, sound.data(), soundFrames)) {
+    // The WAV goes out frame by frame: a reader may be following it as it grows.
+    if (capture.writesWav &&
+        (!writeWavFrames(capture.wav, sound, soundFrames) || !flushWav(capture.wav))) {
         return noteFailure(capture, options.wav, capture.wav.error);
     }
     if (capture.hashes.output.file != nullptr &&
-        !writeHashLine(capture.hashes, frame, options.fps, timelineClock, row, framebuffer,
-                       sound.data(), soundFrames)) {
+        !writeHashLine(capture.hashes, frame, options.fps, timelineClock, row, framebuffer, sound,
+                       soundFrames)) {
         return noteFailure(capture, options.hashes, errno);
     }
     return true;
 }
 
-// One video frame: the timeline at the row now heard, then the sound heard
-// while the frame is shown, then the refill of what the device has played.
-bool captureFrame(Capture& capture, const Options& options, int64_t frame, int64_t firstWritten,
-                  std::vector<int16_t>& sound) {
-    const int32_t fps = options.fps;
-    const int32_t row = currentRow(introSong());
-    renderFrame(100.0f / static_cast<float>(fps), row);
-    const int64_t soundFrames = soundFramesBefore(frame + 1, fps) - soundFramesBefore(frame, fps);
-    sound.resize(2 * static_cast<size_t>(soundFrames));
-    consumeVirtualWave(sound.data(), static_cast<uint32_t>(soundFrames));
-    refillPass();
+// One driven frame, written once the span asked for has begun.
+bool captureFrame(Capture& capture, const Options& options, int64_t firstWritten) {
+    const int64_t frame = driveFrame();
     if (frame < firstWritten) return true;
-    return writeCaptured(capture, options, frame - firstWritten, frame, row, sound);
+    return writeCaptured(capture, options, frame - firstWritten, frame, drivenRun.row,
+                         drivenRun.share, drivenRun.shareFrames);
 }
 
 bool renderFrames(Capture& capture, const Options& options) {
     const int64_t firstWritten = firstWrittenFrame(options);
     const int64_t end = endFrame(options);
-    std::vector<int16_t> sound;
     ProgressBar progress = makeProgressBar();
     bool written = true;
-    for (int64_t frame = 0; frame < end && written; ++frame) {
-        written = captureFrame(capture, options, frame, firstWritten, sound);
+    for (int64_t frame = 0; frame < end && written && stopSignal() == 0; ++frame) {
+        written = captureFrame(capture, options, firstWritten);
         char detail[32];
         std::snprintf(detail, sizeof detail, "%.1f s", static_cast<double>(frame) / options.fps);
         showProgress(progress, static_cast<double>(frame + 1) / end, detail, false);
@@ -316,7 +273,7 @@ bool renderFrames(Capture& capture, const Options& options) {
 
 bool closeOutputs(Capture& capture, const Options& options) {
     bool closed = true;
-    if (!closeFrameOutput(capture.frames)) closed = noteFailure(capture, options.y4m, errno);
+    if (!closeFrameOutput(capture.frames)) closed = noteFailure(capture, framePath(options), errno);
     if (!closeHashLog(capture.hashes)) closed = noteFailure(capture, options.hashes, errno);
     if (capture.writesWav && !finishWav(capture.wav)) {
         closed = noteFailure(capture, options.wav, capture.wav.error);
@@ -324,60 +281,68 @@ bool closeOutputs(Capture& capture, const Options& options) {
     return closed;
 }
 
+// Every output in place, once all of them are complete.
+bool keepOutputs(Capture& capture, const Options& options) {
+    if (!keepOutputFile(capture.frames.stream)) {
+        return noteFailure(capture, framePath(options), errno);
+    }
+    if (!keepOutputFile(capture.hashes.output)) return noteFailure(capture, options.hashes, errno);
+    if (capture.writesWav && !keepWav(capture.wav)) {
+        return noteFailure(capture, options.wav, capture.wav.error);
+    }
+    return true;
+}
+
 // The module is loaded (by the intro's own start-up) before any output is
 // opened, so a capture that cannot start leaves nothing behind.
-int run(const Options& options) {
-    std::string error = refuseOverwritingModule(options);
-    if (!error.empty()) return failure(error);
-    resetMemoryVideo();
-    resetVirtualWave();
-    IntroPlatform platform{memoryVideoDevice(), fixedClock, virtualWaveOutput()};
-    platform.moduleFile = options.module.c_str();
+int capture(const Options& options) {
+    DrivenSetup setup{memoryVideoDevice(), options.fps};
+    setup.moduleFile = options.module.c_str();
     char installedModule[PATH_MAX];
     if (!options.moduleGiven && installedModulePathOfThisProgram(MODULE_FILE_NAME, installedModule,
                                                                  sizeof installedModule)) {
-        platform.installedModuleFile = installedModule;  // as the installed intro finds it
+        setup.installedModuleFile = installedModule;  // as the installed intro finds it
     }
-    platform.drivenPlayback = true;
-    platform.programName = "introcapture";
-    if (startIntro(platform) != 0) return EXIT_FAILED;  // the reason is on stderr already
+    // The module start-up will read: the installed copy when there is none here.
+    const bool installedUsed =
+        setup.installedModuleFile != nullptr && identifyFile(options.module).missing.size() > 0;
+    std::string error = refuseClashes(options, installedUsed ? installedModule : options.module);
+    if (!error.empty()) return usageError(error);
+    resetMemoryVideo();
+    setup.programName = programName();
+    if (startDrivenRun(setup) != 0) return EXIT_FAILED;  // the reason is on stderr already
 
     Capture capture{};
-    OutputsGuard guard{capture, false};
+    OutputsUnlessKept outputs{[&capture] {
+        discardFrameOutput(capture.frames);
+        discardWav(capture.wav);
+        discardHashLog(capture.hashes);
+    }};
     error = openOutputs(options, capture);
     if (!error.empty()) {
-        finishIntro(nullptr);
+        finishDrivenRun();
         return failure(error);
     }
     const bool rendered = renderFrames(capture, options);
-    finishIntro(nullptr);
-    const bool closed = closeOutputs(capture, options);
-    if (!rendered || !closed) {
+    finishDrivenRun();
+    if (stopSignal() != 0) return stopped();
+    const bool closed = rendered && closeOutputs(capture, options) && keepOutputs(capture, options);
+    if (!closed) {
         return failure("cannot write " + capture.failedPath + ": " + std::strerror(capture.error));
     }
-    guard.keep = true;
+    outputs.keep = true;
     return 0;
+}
+
+int run(const CommandLine& line) {
+    Options options;
+    const std::string error = readOptions(line, options);
+    if (!error.empty()) return usageError(error);
+    return capture(options);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    const std::string error = parseOptions(argc, argv, options);
-    if (!error.empty()) return usageError(error);
-    if (options.help) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("introcapture %s\n", INTRO_VERSION);
-        return 0;
-    }
-    // Running out of memory is a message, not an abort; the outputs are
-    // discarded on the way out.
-    try {
-        return run(options);
-    } catch (const std::bad_alloc&) {
-        return failure("out of memory");
-    }
+    return runTool({"introcapture", USAGE, OPTIONS, std::size(OPTIONS), run}, argc, argv);
 }

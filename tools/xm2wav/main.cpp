@@ -12,16 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "file_identity.h"
 #include "intro_version.h"
 #include "music/file_hooks.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/song_render.h"
 #include "music/xm_loader.h"
+#include "tool_shell.h"
 #include "tool_support.h"
 #include "wav_file.h"
 
@@ -31,9 +33,8 @@ constexpr int32_t DEFAULT_RATE = REFERENCE_RATE;  // the intro's own rate, 44100
 constexpr int32_t MIN_RATE = 8000;
 constexpr int32_t MAX_RATE = 192000;
 constexpr int32_t PASS_LIMIT_SECONDS = 30 * 60;
+constexpr double MAX_SECONDS = 24 * 3600.0;  // a day; the WAV's 32-bit sizes end sooner
 constexpr const char* MODULE_NAME = "module.xm";
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
     "usage: xm2wav IN.xm OUT.wav [--seconds S] [--rate R] [--rows ROWS.csv]\n"
@@ -58,66 +59,27 @@ struct Options {
     std::string rows;       // empty: no row map
     double seconds = -1.0;  // below 0: one pass
     int32_t rate = DEFAULT_RATE;
-    bool help = false;
-    bool version = false;
 };
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "xm2wav: %s\n(xm2wav --help shows the usage)\n", message.c_str());
-    return EXIT_USAGE;
-}
+const ToolOption OPTIONS[] = {{"--seconds", true}, {"--rate", true}, {"--rows", true}};
 
-int failure(const std::string& message) {
-    std::fprintf(stderr, "xm2wav: %s\n", message.c_str());
-    return EXIT_FAILED;
-}
-
-// Fills options; gives an error message, or an empty string.
-std::string parseOptions(int argc, char** argv, Options& options) {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        const size_t equals = arg.find('=');
-        const bool inlineValue = arg.rfind("--", 0) == 0 && equals != std::string::npos;
-        if (inlineValue) {
-            value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-        }
-        const bool takesValue = arg == "--seconds" || arg == "--rate" || arg == "--rows";
-        if (takesValue && !inlineValue) {
-            if (i + 1 >= argc) return arg + " needs a value";
-            value = argv[++i];
-        }
-        double number = 0;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--seconds") {
-            if (!parseNumber(value, number) || number <= 0) {
-                return "--seconds needs a positive number, not '" + value + "'";
-            }
-            options.seconds = number;
-        } else if (arg == "--rate") {
-            if (!parseNumber(value, number) || number != std::floor(number) || number < MIN_RATE ||
-                number > MAX_RATE) {
-                return "--rate needs a whole number of Hz from 8000 to 192000, not '" + value + "'";
-            }
-            options.rate = static_cast<int32_t>(number);
-        } else if (arg == "--rows") {
-            if (value.empty()) return "--rows needs a file name";
-            options.rows = value;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option " + arg;
+// Fills options from the command line; an error message, or "".
+std::string readOptions(const CommandLine& line, Options& options) {
+    for (const GivenOption& given : line.options) {
+        const std::string name = given.option->name;
+        std::string error;
+        if (name == "--seconds") {
+            error = readSeconds(given, 0, true, MAX_SECONDS, options.seconds);
+        } else if (name == "--rate") {
+            error = readWholeNumber(given, MIN_RATE, MAX_RATE, options.rate);
         } else {
-            positional.push_back(arg);
+            error = readFileName(given, options.rows);
         }
+        if (!error.empty()) return error;
     }
-    if (options.help || options.version) return "";
-    if (positional.size() != 2) return "expected an input module and an output file";
-    options.input = positional[0];
-    options.output = positional[1];
+    if (line.operands.size() != 2) return "expected an input module and an output file";
+    options.input = line.operands[0];
+    options.output = line.operands[1];
     return "";
 }
 
@@ -205,7 +167,7 @@ bool renderSong(Song* song, const Options& options, int64_t limit, WavWriter& wa
     ProgressBar progress = makeProgressBar();
     const int32_t songLength = std::max<int32_t>(song->songLength, 1);
     int64_t done = 0;
-    while (done < limit && state.endFrame < 0) {
+    while (done < limit && state.endFrame < 0 && stopSignal() == 0) {
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(blockFrames, limit - done));
         state.blockStart = done;
         // Converted straight into the WAV's buffer; frames past a pass's end
@@ -231,6 +193,13 @@ bool closeRowMap(RenderState& state) {
     if (state.rows.file == nullptr) return true;
     if (!closeOutputFile(state.rows) && state.rowsError == 0) state.rowsError = errno;
     return state.rowsError == 0;
+}
+
+// Puts the row map in place; false, with state.rowsError set, when it cannot be.
+bool keepRowMap(RenderState& state) {
+    if (keepOutputFile(state.rows)) return true;
+    state.rowsError = errno;
+    return false;
 }
 
 Song* loadModule(const Options& options, std::vector<uint8_t>& bytes, std::string& error) {
@@ -259,14 +228,12 @@ int64_t framesToRender(const Options& options, std::string& error) {
     return static_cast<int64_t>(frames);
 }
 
-// Outputs that would write over the module are refused before any is opened.
-std::string refuseOverwritingInput(const Options& options) {
-    for (const std::string* output : {&options.output, &options.rows}) {
-        if (!output->empty() && isSameFile(*output, options.input)) {
-            return "will not write " + *output + ": it is the input module " + options.input;
-        }
-    }
-    return "";
+// Outputs that would write over the module or over each other are refused
+// before any is opened.
+std::string refuseClashes(const Options& options) {
+    std::vector<NamedPath> paths{namePath("", options.input), namePath("OUT.wav", options.output)};
+    if (!options.rows.empty()) paths.push_back(namePath("--rows", options.rows));
+    return findSameFile(paths);
 }
 
 std::string cannotWrite(const std::string& path, int error) {
@@ -295,25 +262,12 @@ void reportWritten(const OutputFile& output, uint64_t frames, int32_t rate) {
                  static_cast<double>(frames) / rate, static_cast<unsigned long long>(frames), rate);
 }
 
-// Discards the outputs of a run that does not get to the end (a failure, or
-// running out of memory on the way); kept once it has.
-struct OutputsGuard {
-    WavWriter& wav;
-    OutputFile& rows;
-    bool keep;
-    ~OutputsGuard() {
-        if (keep) return;
-        discardWav(wav);
-        discardOutputFile(rows);
-    }
-};
-
-int run(const Options& options) {
+int render(const Options& options) {
     std::string error;
     const int64_t limit = framesToRender(options, error);
     if (!error.empty()) return usageError(error);
-    error = refuseOverwritingInput(options);
-    if (!error.empty()) return failure(error);
+    error = refuseClashes(options);
+    if (!error.empty()) return usageError(error);
     std::vector<uint8_t> bytes;
     Song* song = loadModule(options, bytes, error);
     if (song == nullptr) return failure(error);
@@ -327,47 +281,44 @@ int run(const Options& options) {
         freeSong(song);
         return failure(error);
     }
-    OutputsGuard guard{wav, state.rows, false};
+    OutputsUnlessKept outputs{[&wav, &state] {
+        discardWav(wav);
+        discardOutputFile(state.rows);
+    }};
 
     setOutputRate(options.rate);
     clearVoices();
     resetSongPlayback(song);
     const bool rendered = renderSong(song, options, limit, wav, state);
+    if (stopSignal() != 0) {
+        freeSong(song);
+        return stopped();
+    }
     const uint64_t frames = wav.frames;
-    const bool written = finishWav(wav) && rendered;
-    const bool rowsWritten = closeRowMap(state);
+    const bool written = rendered && finishWav(wav) && keepWav(wav);
+    const bool rowsWritten = written && closeRowMap(state) && keepRowMap(state);
     freeSong(song);
     if (!written) return failure(cannotWrite(options.output, wav.error));
     if (!rowsWritten) {
         // The WAV is whole; only the row map is lost.
         discardOutputFile(state.rows);
-        guard.keep = true;
+        outputs.keep = true;
         return failure(cannotWrite(options.rows, state.rowsError));
     }
-    guard.keep = true;
+    outputs.keep = true;
     reportWritten(wav.output, frames, options.rate);
     return 0;
+}
+
+int run(const CommandLine& line) {
+    Options options;
+    const std::string error = readOptions(line, options);
+    if (!error.empty()) return usageError(error);
+    return render(options);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    const std::string error = parseOptions(argc, argv, options);
-    if (!error.empty()) return usageError(error);
-    if (options.help) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("xm2wav %s\n", INTRO_VERSION);
-        return 0;
-    }
-    // Running out of memory is a message, not an abort; the outputs are
-    // discarded on the way out.
-    try {
-        return run(options);
-    } catch (const std::bad_alloc&) {
-        return failure("out of memory");
-    }
+    return runTool({"xm2wav", USAGE, OPTIONS, std::size(OPTIONS), run}, argc, argv);
 }

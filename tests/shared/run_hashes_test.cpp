@@ -1,6 +1,6 @@
-// The hash log pins whole runs, so its pixel hash must see every single-bit
+// The run hashes pin whole runs, so the pixel hash must see every single-bit
 // change anywhere in a frame, including the pixels past the last full lane.
-#include "run_hashes.h"
+#include "shared/run_hashes.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,6 @@ struct HashLog {
     uint64_t sound;     // running hash of every sample written so far
 };
 
-// A hash of a frame's 0x00RRGGBB pixels: four interleaved multiply-xor lanes
-// over 64-bit words, folded together. Any changed bit changes it.
-uint64_t hashPixels(const uint32_t* pixels, int32_t count);
-// Folds bytes into a running FNV-1a hash (start from FNV_OFFSET_BASIS).
-constexpr uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325ull;
-uint64_t hashBytes(uint64_t hash, const void* bytes, size_t size);
-
 // Opens the log and writes its column header; false with errno set on failure.
 bool openHashLog(HashLog& log, const std::string& path);
 // Adds one frame: "frame seconds clock row pixels sound".
