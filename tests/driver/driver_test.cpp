@@ -16,6 +16,7 @@
 #include "music/audio_output.h"
 #include "platform/memory/memory_video_device.h"
 #include "platform/memory/virtual_wave_output.h"
+#include "support/temporary_folder.h"
 #include "xm_writer.h"
 
 namespace {
@@ -41,18 +42,8 @@ IntroPlatform platform() {
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
-#if defined(_WIN32)
-        // No mkdtemp there: a unique name, then the folder.
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "intro-driver-XXXXXX").string();
-        ASSERT_NE(_mktemp(pattern.data()), nullptr);
-        ASSERT_TRUE(std::filesystem::create_directory(pattern));
-        directory = pattern;
-#else
-        char pattern[] = "/tmp/intro-driver-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-#endif
+        directory = makeTemporaryFolder("intro-driver");
+        ASSERT_FALSE(directory.empty());
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(directory);
         writeModule(writeXm(XmModule{}));

@@ -46,7 +46,8 @@ bool deflateRows(const uint8_t* pixels, int width, int height, int channels, int
     }
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     compressed.resize(size);
-    if (compress2(compressed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
+    if (compress2(compressed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) !=
+        Z_OK)
         return false;
     compressed.resize(size);
     return true;
@@ -67,9 +68,11 @@ bool encodePngOverZlib(const uint8_t* pixels, int width, int height, int channel
     return true;
 }
 
-bool writePngOverZlib(const char* path, const uint8_t* pixels, int width, int height, int channels) {
+bool writePngOverZlib(const char* path, const uint8_t* pixels, int width, int height,
+                      int channels) {
     std::vector<uint8_t> png;
-    if (path == nullptr || !encodePngOverZlib(pixels, width, height, channels, 6, png)) return false;
+    if (path == nullptr || !encodePngOverZlib(pixels, width, height, channels, 6, png))
+        return false;
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return false;
     const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
