@@ -44,6 +44,9 @@ rm -rf "$STAGE" "build/windows/$NAME.zip"
 mkdir -p "$STAGE"
 cp "$BUILD"/tarvex2001.exe "$BUILD"/tools/xm2wav/xm2wav.exe \
     "$BUILD"/tools/introcapture/introcapture.exe "$BUILD"/floop.xm README.md LICENSE "$STAGE"/
+# The symbols stay in the build folder's copies; the zip's are stripped (a
+# third of their size).
+x86_64-w64-mingw32-strip "$STAGE"/*.exe
 for nfo in packaging/*.nfo; do
     [ -f "$nfo" ] && cp "$nfo" "$STAGE"/
 done

@@ -9,27 +9,18 @@
 #include <mmsystem.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "driver/intro.h"
 #include "driver/module_path.h"
 #include "platform/clock.h"
 #include "platform/win32/win32_video_device.h"
 #include "platform/win32/win32_wave_output.h"
-
-namespace {
-
-// Out of memory anywhere ends the program with one line rather than an abort.
-void reportOutOfMemory() {
-    std::fputs("tarvex2001: out of memory\n", stderr);
-    std::exit(1);
-}
-
-}  // namespace
+#include "shared/program_name.h"
 
 int main() {
-    std::set_new_handler(reportOutOfMemory);
+    // Out of memory anywhere ends the program with one line rather than an abort.
+    setProgramName("tarvex2001", "tarvex2001");
+    exitOnOutOfMemory();
     // The exit line goes out as it is written, not with CRLF.
     _setmode(_fileno(stdout), _O_BINARY);
     // Sleep and timeGetTime as fine as 1 ms, for the playback thread's 5 ms passes.
