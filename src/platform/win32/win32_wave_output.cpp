@@ -1,7 +1,6 @@
 // WaveOutput over waveOut: the caller's whole loop in one header flagged to
 // loop endlessly, which the device re-reads on every pass, so blocks rewritten
-// after they were played are heard on the next. The device counts played
-// bytes in 32 bits; the position widens that to 64 by counting its wraps.
+// after they were played are heard on the next.
 // windows.h first: the other system headers build on it.
 #include <windows.h>
 
@@ -17,14 +16,12 @@ struct Wave {
     HWAVEOUT device;  // null when closed
     WAVEHDR header;
     bool prepared;
-    uint32_t lastBytes;  // the device's count at the last position, to see it wrap
-    uint64_t wrappedBytes;
+    PlayedBytes played;
     char error[256];
 } wave;
 
 void forgetPosition() {
-    wave.lastBytes = 0;
-    wave.wrappedBytes = 0;
+    wave.played = PlayedBytes{};
 }
 
 bool open(int32_t rate) {
@@ -72,9 +69,7 @@ uint64_t position() {
     // A device that cannot count bytes answers in another unit.
     uint32_t bytes = time.u.cb;
     if (time.wType == TIME_SAMPLES) bytes = time.u.sample * WAVE_FRAME_BYTES;
-    if (bytes < wave.lastBytes) wave.wrappedBytes += uint64_t{1} << 32;
-    wave.lastBytes = bytes;
-    return wave.wrappedBytes + bytes;
+    return widenPlayedBytes(wave.played, bytes);
 }
 
 void reset() {
