@@ -225,6 +225,23 @@ hashes_equal_linux() {
     [ "$(wc -l <"$WORK/linux.hashes")" -gt 10000 ] || { echo "not a whole pass"; return 1; }
 }
 
+# PNG frames come from the writer over zlib there, from libpng on Linux: the
+# same pixels.
+png_frames_equal_linux() {
+    mkdir -p "$WORK/windows-png" "$WORK/linux-png"
+    (cd "$STAGE" && wine ./introcapture.exe --from 60 --to 60.05 --png "$WORK/windows-png" \
+        </dev/null) >/dev/null 2>&1 || { echo "introcapture.exe failed"; return 1; }
+    "$HOST/tools/introcapture/introcapture" --module "$HOST/floop.xm" --from 60 --to 60.05 \
+        --png "$WORK/linux-png" >/dev/null 2>&1
+    local frame count=0
+    for frame in "$WORK"/linux-png/*.png; do
+        [ "$(compare -metric AE "$frame" "$WORK/windows-png/${frame##*/}" null: 2>&1)" = 0 ] ||
+            { echo "${frame##*/} differs"; return 1; }
+        count=$((count + 1))
+    done
+    [ "$count" = 3 ] || { echo "$count frames, not 3"; return 1; }
+}
+
 xm2wav_equals_linux() {
     wine "$STAGE/xm2wav.exe" "$STAGE/floop.xm" "$WORK/windows.wav" </dev/null >/dev/null 2>&1 ||
         { echo "xm2wav.exe failed"; return 1; }
@@ -370,6 +387,7 @@ make_frames || { echo "introcapture could not write the reference frames"; exit 
 echo "Windows edition under wine (prefix ready in $((SECONDS - started)) s):"
 check "determinism: introcapture.exe --hashes, a whole pass" hashes_equal_linux
 check "determinism: xm2wav.exe, the whole song" xm2wav_equals_linux
+check "determinism: introcapture.exe --png" png_frames_equal_linux
 check "unit tests under ctest" unit_tests_pass
 check "presentation through DirectDraw" presents_through_direct_draw
 check "sound through waveOut equals xm2wav" sound_equals_xm2wav
