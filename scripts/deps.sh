@@ -24,6 +24,11 @@ WEB_TEST_PACKAGES=(chromium)
 # The release (scripts/release.sh): the soundtrack as FLAC, the web folder as
 # a zip; its test unzips and serves the folder with python3.
 RELEASE_PACKAGES=(flac zip unzip python3)
+# The Windows edition: cross-built with mingw-w64 (the posix thread model, for
+# std::thread) against its zlib, tested under wine in Xvfb with sound through
+# a PulseAudio null sink; wine's DirectDraw needs Mesa's renderers.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
+  wine wine64 libgl1-mesa-dri pulseaudio pulseaudio-utils xvfb xdotool zip python3)
 
 missing_packages() {
   local p

@@ -159,6 +159,27 @@ else
 fi
 # --- end of the web edition stage ---------------------------------------------
 
+# --- Windows edition: cross-built with mingw-w64, tested under wine -----------
+# (scripts/windows.sh --test: determinism against this build's tools, the unit
+# tests under wine, the picture, the sound, the ends, activation, the GDI
+# fallback and the start-up failures).
+stage "Windows edition under wine"
+windows_log=build/windows-test.log
+if ! install_deps "${WINDOWS_PACKAGES[@]}" >&2; then
+    echo "FAIL: the Windows stage needs mingw-w64 and wine, which could not be installed"
+    record 0 1
+else
+    JOBS=$JOBS HOST_BUILD=build/test scripts/windows.sh --test 2>&1 | tee "$windows_log"
+    windows_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$windows_log" | tail -n1)
+    if [ -n "$windows_summary" ]; then
+        record "$(cut -d' ' -f1 <<<"$windows_summary")" "$(cut -d' ' -f3 <<<"$windows_summary")"
+    else
+        echo "FAIL: Windows build or wine run"
+        record 0 1
+    fi
+fi
+# --- end of the Windows edition stage -----------------------------------------
+
 echo
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

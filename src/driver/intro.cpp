@@ -50,8 +50,13 @@ bool reportStartupFailure(const char* what, const char* why) {
     return false;
 }
 
-bool openScreen() {
+bool openScreen(const IntroPlatform& platform) {
     if (openDisplay(INTRO_TITLE, SCREEN_WIDTH, SCREEN_HEIGHT) != 0) return true;
+    if (platform.fallbackVideo != nullptr) {
+        closeDisplay();
+        useVideoDevice(platform.fallbackVideo);
+        if (openDisplay(INTRO_TITLE, SCREEN_WIDTH, SCREEN_HEIGHT) != 0) return true;
+    }
     return reportStartupFailure("cannot open the display", displayFailure());
 }
 
@@ -139,7 +144,7 @@ void runFrameLoop(const IntroPlatform& platform) {
 // there on; false at the first that fails, with opened saying what is up by then.
 bool bringUpScreen(const IntroPlatform& platform) {
     useVideoDevice(platform.video);
-    opened.display = openScreen();
+    opened.display = openScreen(platform);
     if (!opened.display) return false;
     initLineOffsets();
     prepareFont();  // before the loading frame, which is drawn with it

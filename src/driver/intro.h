@@ -33,6 +33,9 @@ struct IntroPlatform {
     bool drivenPlayback = false;
     // The name start-up failure messages begin with.
     const char* programName = "intro";
+    // Where the display cannot be opened on video, what it opened is closed
+    // and this is tried instead; null for none.
+    const VideoDevice* fallbackVideo = nullptr;
 };
 
 // Runs the whole program; returns the process exit status (0 after a normal

@@ -2,7 +2,9 @@
 // parent folder is found by cutting names off the text.
 #include "driver/module_path.h"
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -31,6 +33,23 @@ bool installedModulePath(const char* executablePath, const char* fileName, char*
     return length > 0 && static_cast<size_t>(length) < size;
 }
 
+bool modulePathBesideExecutable(const char* executablePath, const char* fileName, char* out,
+                                size_t size) {
+    const char* lastSlash = std::strrchr(executablePath, '/');
+    const char* lastBackslash = std::strrchr(executablePath, '\\');
+    if (lastSlash == nullptr || (lastBackslash != nullptr && lastBackslash > lastSlash)) {
+        lastSlash = lastBackslash;
+    }
+    if (lastSlash == nullptr) return false;
+    const int length =
+        std::snprintf(out, size, "%.*s%s", static_cast<int>(lastSlash + 1 - executablePath),
+                      executablePath, fileName);
+    return length > 0 && static_cast<size_t>(length) < size;
+}
+
+// The Windows form asks the system for the module's file name
+// (platform/win32/win32_module_path.cpp).
+#if !defined(_WIN32)
 bool installedModulePathOfThisProgram(const char* fileName, char* out, size_t size) {
     char executable[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
@@ -38,6 +57,7 @@ bool installedModulePathOfThisProgram(const char* fileName, char* out, size_t si
     executable[length] = '\0';
     return installedModulePath(executable, fileName, out, size);
 }
+#endif
 
 bool moduleFileMissing(const char* fileName) {
     std::FILE* file = std::fopen(fileName, "rb");

@@ -12,8 +12,15 @@
 // size bytes.
 bool installedModulePath(const char* executablePath, const char* fileName, char* out, size_t size);
 
-// The same for the running program, from its own path as the system reports
-// it; false when that path is unknown.
+// The copy of fileName in the folder of the executable at executablePath (the
+// Windows edition keeps its music beside the .exe); either slash separates
+// names. False when the path names no folder or the result does not fit.
+bool modulePathBesideExecutable(const char* executablePath, const char* fileName, char* out,
+                                size_t size);
+
+// The installed copy for the running program, from its own path as the
+// system reports it (beside the executable on Windows); false when that path
+// is unknown.
 bool installedModulePathOfThisProgram(const char* fileName, char* out, size_t size);
 
 // Whether opening fileName fails because it does not exist, the one case in

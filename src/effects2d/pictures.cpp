@@ -32,7 +32,9 @@ static_assert(PIXEL_COUNT % PIXELS_PER_STEP == 0);
 // On x86-64 the loader picks an AVX2 build of the fade where the processor has
 // it (twice the lanes per instruction), and the baseline build elsewhere. Not
 // under ThreadSanitizer, whose run time is not up yet when the loader chooses.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_THREAD__)
+// Windows executables have no ifunc to choose a clone by, so the base build there.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(__SANITIZE_THREAD__) && !defined(_WIN32)
 #define FADE_TARGETS __attribute__((target_clones("avx2", "default")))
 #else
 #define FADE_TARGETS

@@ -9,8 +9,9 @@
 // Large dots are drawn by code built twice, with and without AVX2, and the
 // loader picks one; small dots by kernels for three vector widths, of which
 // the widest the processor runs is chosen at start-up.
+// Windows executables have no ifunc to choose a clone by, so the base build there.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(__SANITIZE_THREAD__)
+    !defined(__SANITIZE_THREAD__) && !defined(_WIN32)
 #define DOT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define DOT_VECTOR_CLONES

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 #include "music/file_hooks.h"
 #include "music/mixer.h"
@@ -20,13 +23,31 @@ constexpr uint32_t STOP_POLL_MS = 50;     // the stopping side's sleep while it 
 constexpr size_t MIX_ALIGNMENT = 16;
 constexpr int32_t STEREO = 2;
 
+// The Windows C runtime has no aligned_alloc; its aligned blocks have a free
+// of their own.
+float* allocateMixBuffer(size_t bytes) {
+#if defined(_WIN32)
+    return static_cast<float*>(_aligned_malloc(bytes, MIX_ALIGNMENT));
+#else
+    return static_cast<float*>(std::aligned_alloc(MIX_ALIGNMENT, bytes));
+#endif
+}
+
+void releaseMixBuffer(float* buffer) {
+#if defined(_WIN32)
+    _aligned_free(buffer);
+#else
+    std::free(buffer);
+#endif
+}
+
 bool failAudio(const char* why) {
     audioOutput.failure = why;
     return false;
 }
 
 void releaseSongBuffers() {
-    std::free(audioOutput.mixBuffer);
+    releaseMixBuffer(audioOutput.mixBuffer);
     audioOutput.mixBuffer = nullptr;
     std::free(audioOutput.positionRing);
     audioOutput.positionRing = nullptr;
@@ -58,7 +79,7 @@ bool makeSongBuffers() {
         std::calloc(static_cast<size_t>(audioOutput.blockCount), sizeof(PositionRecord)));
     // ringFrames is a multiple of 4, so the size is a multiple of the alignment.
     const size_t mixBytes = ringValues() * sizeof(float);
-    audioOutput.mixBuffer = static_cast<float*>(std::aligned_alloc(MIX_ALIGNMENT, mixBytes));
+    audioOutput.mixBuffer = allocateMixBuffer(mixBytes);
     if (audioOutput.mixBuffer != nullptr) std::memset(audioOutput.mixBuffer, 0, mixBytes);
     return audioOutput.positionRing != nullptr && audioOutput.mixBuffer != nullptr;
 }

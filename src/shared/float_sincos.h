@@ -1,8 +1,9 @@
 // Single-precision sine and cosine computed the way the desktop's C library
 // (GNU libc 2.28 and later, on x86-64) computes sinf and cosf, to the bit.
-// The web edition's C library rounds differently in about one case in a
-// hundred, which moves pixels of the 3D scenes; it links these in place of
-// its own (platform/web/web_math.cpp) so that both editions draw the same frames.
+// The web and Windows editions' C libraries round differently (the web's in
+// about one case in a hundred), which moves pixels of the 3D scenes; they link
+// these in place of their own (shared/libm_sincos.cpp) so that every edition
+// draws the same frames.
 #pragma once
 
 // That library has two builds of them, chosen by the processor: one where

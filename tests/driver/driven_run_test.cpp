@@ -12,6 +12,7 @@
 #include "platform/memory/memory_video_device.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "support/module_state.h"
+#include "support/temporary_folder.h"
 #include "xm_writer.h"
 
 namespace {
@@ -40,9 +41,8 @@ TEST(SoundShare, EverySecondHoldsTheRateAndNoShareStraysFromItsFraction) {
 class DrivenRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/intro-driven-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
+        directory = makeTemporaryFolder("intro-driven");
+        ASSERT_FALSE(directory.empty());
         module = (directory / "floop.xm").string();
         const std::vector<uint8_t> bytes = writeXm(XmModule{});
         std::ofstream(module, std::ios::binary)

@@ -18,6 +18,7 @@
 #include "platform/memory/memory_video_device.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "support/module_state.h"
+#include "support/temporary_folder.h"
 #include "xm_writer.h"
 
 namespace {
@@ -43,9 +44,8 @@ IntroPlatform platform() {
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/intro-driver-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
+        directory = makeTemporaryFolder("intro-driver");
+        ASSERT_FALSE(directory.empty());
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(directory);
         writeModule(writeXm(XmModule{}));

@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,6 +49,41 @@ TEST(ModulePath, RefusesAPathThatDoesNotFit) {
     EXPECT_STREQ(out, expected);
 }
 
+TEST(ModulePath, BesideTheExecutableTakesItsFolderWithEitherSlash) {
+    struct Case {
+        const char* executable;
+        size_t size;
+        const char* expected;  // null: no path
+    };
+    const Case cases[] = {
+        {"C:\\Demos\\tarvex2001.exe", 64, "C:\\Demos\\floop.xm"},
+        {"C:/Demos/tarvex2001.exe", 64, "C:/Demos/floop.xm"},
+        {"C:\\Demos/sub\\tarvex2001.exe", 64, "C:\\Demos/sub\\floop.xm"},  // the last slash counts
+        {"\\\\server\\share\\t.exe", 64, "\\\\server\\share\\floop.xm"},
+        {"tarvex2001.exe", 64, nullptr},             // no folder to go by
+        {"C:\\Demos\\tarvex2001.exe", 17, nullptr},  // 17 characters and the end need 18...
+        {"C:\\Demos\\tarvex2001.exe", 18, "C:\\Demos\\floop.xm"},  // ...which fit in 18
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executable);
+        char out[64] = {};
+        const bool found = modulePathBesideExecutable(c.executable, "floop.xm", out, c.size);
+        ASSERT_EQ(found, c.expected != nullptr);
+        if (found) {
+            EXPECT_STREQ(out, c.expected);
+        }
+    }
+}
+
+#if defined(_WIN32)
+TEST(ModulePath, RunningProgramLooksBesideItself) {
+    char out[PATH_MAX];
+    ASSERT_TRUE(installedModulePathOfThisProgram("floop.xm", out, sizeof out));
+    const std::filesystem::path found(out);
+    EXPECT_EQ(found.filename(), "floop.xm");
+    EXPECT_TRUE(std::filesystem::exists(found.parent_path() / "test_driver.exe"));
+}
+#else
 TEST(ModulePath, RunningProgramLooksBesideItsOwnFolder) {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string expected =
@@ -52,6 +92,7 @@ TEST(ModulePath, RunningProgramLooksBesideItsOwnFolder) {
     ASSERT_TRUE(installedModulePathOfThisProgram("floop.xm", out, sizeof out));
     EXPECT_EQ(out, expected);
 }
+#endif
 
 TEST(ModulePath, OnlyANonexistentFileCountsAsMissing) {
     const std::filesystem::path folder =
@@ -62,10 +103,10 @@ TEST(ModulePath, OnlyANonexistentFileCountsAsMissing) {
     ASSERT_NE(file, nullptr);
     std::fclose(file);
     EXPECT_FALSE(moduleFileMissing(present.c_str()));
-    EXPECT_TRUE(moduleFileMissing((folder / "absent.xm").c_str()));
-    EXPECT_TRUE(moduleFileMissing((folder / "no" / "floop.xm").c_str()));
+    EXPECT_TRUE(moduleFileMissing((folder / "absent.xm").string().c_str()));
+    EXPECT_TRUE(moduleFileMissing((folder / "no" / "floop.xm").string().c_str()));
     // A folder of that name exists: it is reported as what it is, not skipped.
-    EXPECT_FALSE(moduleFileMissing(folder.c_str()));
+    EXPECT_FALSE(moduleFileMissing(folder.string().c_str()));
     std::filesystem::remove_all(folder);
 }
 

@@ -37,7 +37,7 @@ protected:
 TEST_F(StdioFileHooksTest, ReadSeekAndTellBinaryBytes) {
     // Bytes a text-mode stream could translate.
     writeFile({'\r', '\n', 0x1A, 0, 0xFF, '\n', 7});
-    void* handle = openStdioFile(path_.c_str());
+    void* handle = openStdioFile(path_.string().c_str());
     ASSERT_NE(handle, nullptr);
     uint8_t buffer[8] = {};
     EXPECT_EQ(readStdioFile(buffer, 8, handle), 7);
@@ -60,12 +60,12 @@ TEST_F(StdioFileHooksTest, ReadSeekAndTellBinaryBytes) {
 TEST_F(StdioFileHooksTest, AFileLargerThanAnyModuleIsNotOpened) {
     writeFile({1, 2, 3});
     std::filesystem::resize_file(path_, MAX_MODULE_BYTES);
-    void* handle = openStdioFile(path_.c_str());
+    void* handle = openStdioFile(path_.string().c_str());
     ASSERT_NE(handle, nullptr);  // exactly the limit still opens
     EXPECT_EQ(closeStdioFile(handle), 0);
     std::filesystem::resize_file(path_, MAX_MODULE_BYTES + 1);  // sparse: no disk space taken
     errno = 0;
-    EXPECT_EQ(openStdioFile(path_.c_str()), nullptr);
+    EXPECT_EQ(openStdioFile(path_.string().c_str()), nullptr);
     EXPECT_EQ(errno, EFBIG);
 }
 
@@ -82,7 +82,7 @@ TEST_F(StdioFileHooksTest, LoadSongReadsAModuleFromDisk) {
     writeFile(writeXm(module));
 
     installStdioFileHooks();
-    Song* song = loadSong(path_.c_str(), nullptr);
+    Song* song = loadSong(path_.string().c_str(), nullptr);
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->patterns[0].cells[(3 * 4 + 2) * CELL_BYTES], 49);
     EXPECT_EQ(song->instruments[0].samples[0]->data[3], 30000);

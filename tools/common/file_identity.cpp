@@ -2,6 +2,7 @@
 // by its nearest existing folder and the names below it.
 #include "file_identity.h"
 
+#if !defined(_WIN32)  // the Windows form is file_identity_win32.cpp
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ FileIdentity identifyFile(const std::string& path) {
     }
 }
 
+#endif
+
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
     return a.known && b.known && a.device == b.device && a.inode == b.inode &&
            a.missing == b.missing;
@@ -65,7 +68,11 @@ bool isSameFile(const std::string& a, const std::string& b) {
 }
 
 bool isNullDevice(const FileIdentity& identity) {
+#if defined(_WIN32)
+    return identity.missing.empty() && sameFile(identity, identifyFile("NUL"));
+#else
     return identity.missing.empty() && sameFile(identity, identifyFile("/dev/null"));
+#endif
 }
 
 NamedPath namePath(const std::string& option, const std::string& path) {

@@ -4,6 +4,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+// windows.h first: io.h and fcntl.h are the C runtime's.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -11,19 +18,60 @@
 
 namespace {
 
+// Windows takes either slash between names.
+#if defined(_WIN32)
+constexpr const char* SLASHES = "/\\";
+#else
+constexpr const char* SLASHES = "/";
+#endif
+
 std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(SLASHES);
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string nameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(SLASHES);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file a new one takes the place of: the end of any symbolic links, so
 // that a link stays a link to the new content.
+#if defined(_WIN32)
+// Windows: links are rare and the C runtime cannot resolve them; the path is the target.
+std::string targetOf(const std::string& path) {
+    return path;
+}
+
+// rename does not replace an existing file there; MoveFileEx does.
+int moveOver(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+    errno = EACCES;
+    return -1;
+}
+
+// mkstemp's work: a fresh name, created only if no file has it.
+int makeTemporary(std::string& pattern) {
+    const std::string base = pattern;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        pattern = base;
+        if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0) return -1;
+        const int descriptor = _open(pattern.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                                     _S_IREAD | _S_IWRITE);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    return -1;
+}
+#else
+int moveOver(const char* from, const char* to) {
+    return rename(from, to);
+}
+
+int makeTemporary(std::string& pattern) {
+    return mkstemp(pattern.data());
+}
+
 std::string targetOf(const std::string& path) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) != nullptr) return resolved;
@@ -33,15 +81,17 @@ std::string targetOf(const std::string& path) {
     link[length] = '\0';           // a dangling link: the file it would make
     return link[0] == '/' ? std::string(link) : folderOf(path) + "/" + link;
 }
+#endif
 
 // A new file beside target with a name of its own; its descriptor, or -1.
 int makeSibling(const std::string& target, const char* kind, std::string& name) {
     std::string pattern = folderOf(target) + "/." + nameOf(target) + "." + kind + "-XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
+    const int descriptor = makeTemporary(pattern);
     if (descriptor >= 0) name = pattern;
     return descriptor;
 }
 
+#if !defined(_WIN32)
 // The permissions a file made by fopen would get (or the old file's).
 mode_t newFileMode(const struct stat* old) {
     if (old != nullptr) return old->st_mode & 07777;
@@ -49,11 +99,16 @@ mode_t newFileMode(const struct stat* old) {
     umask(mask);
     return 0666 & ~mask;
 }
+#endif
 
 std::FILE* openTemporary(OutputFile& output, const struct stat* old) {
     const int descriptor = makeSibling(output.target, "new", output.temporary);
     if (descriptor < 0) return nullptr;
+#if defined(_WIN32)
+    (void)old;  // the new file gets the folder's permissions
+#else
     fchmod(descriptor, newFileMode(old));
+#endif
     std::FILE* file = fdopen(descriptor, "wb");
     if (file == nullptr) {
         const int error = errno;
@@ -71,7 +126,7 @@ std::FILE* openLive(OutputFile& output, const struct stat* old) {
         const int descriptor = makeSibling(output.target, "old", output.backup);
         if (descriptor < 0) return nullptr;
         close(descriptor);
-        if (rename(output.target.c_str(), output.backup.c_str()) != 0) {
+        if (moveOver(output.target.c_str(), output.backup.c_str()) != 0) {
             const int error = errno;
             unlink(output.backup.c_str());
             output.backup.clear();
@@ -82,7 +137,7 @@ std::FILE* openLive(OutputFile& output, const struct stat* old) {
     std::FILE* file = std::fopen(output.target.c_str(), "wbx");
     if (file == nullptr && !output.backup.empty()) {
         const int error = errno;
-        rename(output.backup.c_str(), output.target.c_str());
+        moveOver(output.backup.c_str(), output.target.c_str());
         output.backup.clear();
         errno = error;
     }
@@ -94,6 +149,11 @@ std::FILE* openLive(OutputFile& output, const struct stat* old) {
 bool openOutputFile(OutputFile& output, const std::string& path, bool live) {
     output = OutputFile{nullptr, path, "", "", "", true, false, path == "-", false};
     if (output.isStdout) {
+#if defined(_WIN32)
+        // Standard output starts in text mode there, which would turn every
+        // LF byte of the data into CR LF.
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
         output.file = stdout;
         return true;
     }
@@ -124,7 +184,7 @@ bool closeOutputFile(OutputFile& output) {
 
 bool keepOutputFile(OutputFile& output) {
     if (!output.temporary.empty()) {
-        if (rename(output.temporary.c_str(), output.target.c_str()) != 0) return false;
+        if (moveOver(output.temporary.c_str(), output.target.c_str()) != 0) return false;
         output.temporary.clear();
     }
     if (!output.backup.empty()) unlink(output.backup.c_str());
@@ -141,7 +201,7 @@ void discardOutputFile(OutputFile& output) {
     output.temporary.clear();
     // A live file not yet kept is this run's own: removed, the old one put back.
     if (output.live && (output.created || !output.backup.empty())) unlink(output.target.c_str());
-    if (!output.backup.empty()) rename(output.backup.c_str(), output.target.c_str());
+    if (!output.backup.empty()) moveOver(output.backup.c_str(), output.target.c_str());
     output.backup.clear();
     output.created = false;
     output.target.clear();

@@ -1,14 +1,21 @@
 // PNG output through libpng: its simplified interface for the build's own
 // pictures, its row interface (with the compression chosen) for captured frames.
+// Where there is no libpng (INTRO_PNG_OVER_ZLIB, the Windows build), the small
+// writer over zlib does both.
 #include "png_file.h"
 
+#if defined(INTRO_PNG_OVER_ZLIB)
+#include "png_over_zlib.h"
+#else
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
+#if !defined(INTRO_PNG_OVER_ZLIB)
 bool writePngBytes(const char* path, const uint8_t* pixels, int width, int height, int channels) {
     if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
     if (channels != 1 && channels != 3) return false;
@@ -22,6 +29,12 @@ bool writePngBytes(const char* path, const uint8_t* pixels, int width, int heigh
     png_image_free(&image);
     return written != 0;
 }
+
+#else
+bool writePngBytes(const char* path, const uint8_t* pixels, int width, int height, int channels) {
+    return writePngOverZlib(path, pixels, width, height, channels);
+}
+#endif
 
 void toRgbBytes(const uint32_t* pixels, size_t count, uint8_t* rgb) {
     for (size_t i = 0; i < count; ++i) {
@@ -38,6 +51,7 @@ bool writePng(const char* path, const uint32_t* pixels, int width, int height) {
     return writePngBytes(path, rgb.data(), width, height, 3);
 }
 
+#if !defined(INTRO_PNG_OVER_ZLIB)
 namespace {
 
 // libpng's output callback: appends to the vector, which encodePng sized for
@@ -92,6 +106,17 @@ bool encodePng(const uint32_t* pixels, int width, int height, int level,
     png_destroy_write_struct(&write, &info);
     return encoded;
 }
+
+#else
+bool encodePng(const uint32_t* pixels, int width, int height, int level,
+               std::vector<uint8_t>& png) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    toRgbBytes(pixels, rgb.size() / 3, rgb.data());
+    return encodePngOverZlib(rgb.data(), width, height, 3,
+                             std::clamp(level, PNG_FAST_LEVEL, PNG_SMALLEST_LEVEL), png);
+}
+#endif
 
 bool writePngFile(std::FILE* file, const uint32_t* pixels, int width, int height, int level) {
     static std::vector<uint8_t> png;  // kept from frame to frame: no allocation per frame

@@ -23,6 +23,12 @@ void requestStop(int signal) {
 // Without SA_RESTART, so that a write blocked on a full pipe returns (EINTR)
 // and the run gets to its check.
 void catchStopSignals() {
+#if defined(_WIN32)
+    // Windows has neither sigaction, SIGHUP nor SIGPIPE: Ctrl+C and a
+    // termination request are the stops there.
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+#else
     struct sigaction action = {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
@@ -31,6 +37,7 @@ void catchStopSignals() {
     // A reader that goes away (ffmpeg stopping early, `| head`) makes a write
     // fail with EPIPE, reported and cleaned up like any other failure.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 const ToolOption* findOption(const Tool& tool, const std::string& name) {
@@ -56,8 +63,10 @@ const char* signalName(int signal) {
             return "SIGINT";
         case SIGTERM:
             return "SIGTERM";
+#if !defined(_WIN32)
         case SIGHUP:
             return "SIGHUP";
+#endif
         default:
             return "a signal";
     }

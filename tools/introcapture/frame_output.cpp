@@ -14,8 +14,9 @@
 namespace {
 
 // The conversion is built for AVX2 and for the base target; the loader picks.
+// Windows executables have no ifunc to choose a clone by, so the base build there.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(__SANITIZE_THREAD__)
+    !defined(__SANITIZE_THREAD__) && !defined(_WIN32)
 #define PLANE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define PLANE_CLONES
