@@ -189,10 +189,17 @@ TEST_F(Driver, QuitDuringStartupEndsItQuietly) {
 // A module that is not a regular file is refused without being opened: a
 // FIFO with no writer would block the loader for good.
 TEST_F(Driver, ModuleThatIsNotARegularFileIsRefusedInOneLine) {
-    for (const bool fifo : {true, false}) {
+#ifdef _WIN32
+    const bool fifoCases[] = {false};  // Windows has no FIFOs; a folder is still refused
+#else
+    const bool fifoCases[] = {true, false};
+#endif
+    for (const bool fifo : fifoCases) {
         std::filesystem::remove("floop.xm");
         if (fifo) {
+#ifndef _WIN32
             ASSERT_EQ(mkfifo("floop.xm", 0600), 0);
+#endif
         } else {
             std::filesystem::create_directory("floop.xm");
         }
