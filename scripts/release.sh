@@ -4,7 +4,7 @@
 #                                            LICENSE, the nfo; runs wherever it is unpacked
 #   tarvex2001_VERSION_amd64.deb             the Debian package (scripts/package.sh)
 #   tarvex2001-VERSION-web.zip               the web edition's folder, served as it is
-#   tarvex2001-VERSION-windows.zip           the Windows edition, when build/windows holds it
+#   tarvex2001-VERSION-windows.zip           the Windows edition (scripts/windows.sh)
 #   tarvex2001.nfo, file_id.diz              the release's texts (packaging/*.in)
 #   tarvex2001-VERSION-title.png, -invitation.png   screenshots, rendered by introcapture
 #   tarvex2001-VERSION-soundtrack.flac       one pass of the music, rendered by xm2wav
@@ -116,9 +116,13 @@ web_archive() {
     (cd "$STAGE" && find "$NAME-web" | LC_ALL=C sort | zip -qX9 "$OUT/$NAME-web.zip" -@)
 }
 
-# Made by scripts/windows.sh where the cross toolchain is installed.
+# Made by scripts/windows.sh: built here for a whole release, taken as it is
+# when the Linux build was given (the tests), if it is there.
 windows_archive() {
     local zip=build/windows/$NAME-windows.zip
+    if [ "$BUILD" = "$PWD/build/package" ]; then
+        HOST_BUILD=$BUILD scripts/windows.sh >&2 || return 1
+    fi
     if [ -f "$zip" ]; then
         cp "$zip" "$OUT/"
     else
