@@ -133,7 +133,8 @@ windows_archive() {
 screenshot() {  # screenshot SECONDS NAME, at the smallest PNG level: one frame, kept for good
     local frames="$STAGE/shot-$2"
     "$BUILD/tools/introcapture/introcapture" --module "$BUILD/floop.xm" --from "$1" \
-        --to "$(awk -v s="$1" 'BEGIN { print s + 0.01 }')" --png "$frames" --png-level 9 2>"$STAGE/introcapture.log" ||
+        --to "$(awk -v s="$1" 'BEGIN { print s + 0.01 }')" --png "$frames" --png-level 9 \
+        2>"$STAGE/introcapture.log" ||
         { cat "$STAGE/introcapture.log" >&2; return 1; }
     cp "$frames/frame_000000.png" "$OUT/$NAME-$2.png"
 }
