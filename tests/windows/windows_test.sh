@@ -249,8 +249,12 @@ xm2wav_equals_linux() {
     cmp "$WORK/windows.wav" "$WORK/linux.wav" >&2
 }
 
+# Now and then (about one run in ten here) wine starts a test program that
+# then prints nothing at all and fails, a different test each time; a test
+# that fails on its own account fails its second try as well.
 unit_tests_pass() {
-    ctest --test-dir "$BUILD" -L unit -j 6 --timeout 120 >"$WORK/ctest.log" 2>&1 ||
+    ctest --test-dir "$BUILD" -L unit -j 6 --timeout 120 --repeat until-pass:2 \
+        >"$WORK/ctest.log" 2>&1 ||
         { grep -E "tests passed|Failed|\*\*\*" "$WORK/ctest.log" | tail -15; return 1; }
     grep "tests passed" "$WORK/ctest.log" >&2
 }
