@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_names.h"
+
 namespace {
 
 // Length of the folder part of the first length bytes of an absolute path,
@@ -60,7 +62,7 @@ bool installedModulePathOfThisProgram(const char* fileName, char* out, size_t si
 #endif
 
 bool moduleFileMissing(const char* fileName) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    std::FILE* file = openNamedFile(fileName, "rb");
     if (file != nullptr) {
         std::fclose(file);
         return false;

@@ -16,6 +16,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/file_names.h"
+#if defined(_WIN32)
+#include "platform/win32/win32_text.h"
+#endif
+
 namespace {
 
 // Windows takes either slash between names.
@@ -46,7 +51,10 @@ std::string targetOf(const std::string& path) {
 
 // rename does not replace an existing file there; MoveFileEx does.
 int moveOver(const char* from, const char* to) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+    if (MoveFileExW(wideFromUtf8(from).c_str(), wideFromUtf8(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING)) {
+        return 0;
+    }
     errno = EACCES;
     return -1;
 }
@@ -57,8 +65,9 @@ int makeTemporary(std::string& pattern) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         pattern = base;
         if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0) return -1;
-        const int descriptor = _open(pattern.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                                     _S_IREAD | _S_IWRITE);
+        const int descriptor =
+            _wopen(wideFromUtf8(pattern.c_str()).c_str(),
+                   _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
     return -1;
@@ -113,7 +122,7 @@ std::FILE* openTemporary(OutputFile& output, const struct stat* old) {
     if (file == nullptr) {
         const int error = errno;
         close(descriptor);
-        unlink(output.temporary.c_str());
+        removeNamedFile(output.temporary.c_str());
         output.temporary.clear();
         errno = error;
     }
@@ -128,13 +137,13 @@ std::FILE* openLive(OutputFile& output, const struct stat* old) {
         close(descriptor);
         if (moveOver(output.target.c_str(), output.backup.c_str()) != 0) {
             const int error = errno;
-            unlink(output.backup.c_str());
+            removeNamedFile(output.backup.c_str());
             output.backup.clear();
             errno = error;
             return nullptr;
         }
     }
-    std::FILE* file = std::fopen(output.target.c_str(), "wbx");
+    std::FILE* file = openNamedFile(output.target.c_str(), "wbx");
     if (file == nullptr && !output.backup.empty()) {
         const int error = errno;
         moveOver(output.backup.c_str(), output.target.c_str());
@@ -158,9 +167,9 @@ bool openOutputFile(OutputFile& output, const std::string& path, bool live) {
         return true;
     }
     struct stat status;
-    const bool exists = stat(path.c_str(), &status) == 0;
+    const bool exists = statNamedFile(path.c_str(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) {
-        output.file = std::fopen(path.c_str(), "wb");  // a FIFO, a device: streamed
+        output.file = openNamedFile(path.c_str(), "wb");  // a FIFO, a device: streamed
         return output.file != nullptr;
     }
     output.stream = false;
@@ -187,7 +196,7 @@ bool keepOutputFile(OutputFile& output) {
         if (moveOver(output.temporary.c_str(), output.target.c_str()) != 0) return false;
         output.temporary.clear();
     }
-    if (!output.backup.empty()) unlink(output.backup.c_str());
+    if (!output.backup.empty()) removeNamedFile(output.backup.c_str());
     output.backup.clear();
     output.created = false;  // nothing is removed after this
     return true;
@@ -197,10 +206,11 @@ void discardOutputFile(OutputFile& output) {
     const int error = errno;  // the reason the caller reports
     if (output.file != nullptr && !output.isStdout) std::fclose(output.file);
     output.file = nullptr;
-    if (!output.temporary.empty()) unlink(output.temporary.c_str());
+    if (!output.temporary.empty()) removeNamedFile(output.temporary.c_str());
     output.temporary.clear();
     // A live file not yet kept is this run's own: removed, the old one put back.
-    if (output.live && (output.created || !output.backup.empty())) unlink(output.target.c_str());
+    if (output.live && (output.created || !output.backup.empty()))
+        removeNamedFile(output.target.c_str());
     if (!output.backup.empty()) moveOver(output.backup.c_str(), output.target.c_str());
     output.backup.clear();
     output.created = false;

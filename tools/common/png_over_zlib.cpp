@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/file_names.h"
+
 namespace {
 
 void appendBigEndian(std::vector<uint8_t>& out, uint32_t value) {
@@ -73,7 +75,7 @@ bool writePngOverZlib(const char* path, const uint8_t* pixels, int width, int he
     std::vector<uint8_t> png;
     if (path == nullptr || !encodePngOverZlib(pixels, width, height, channels, 6, png))
         return false;
-    std::FILE* out = std::fopen(path, "wb");
+    std::FILE* out = openNamedFile(path, "wb");
     if (out == nullptr) return false;
     const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
     return std::fclose(out) == 0 && written;
