@@ -35,21 +35,22 @@ TARGETS=(tarvex2001 xm2wav introcapture floop_xm)
 [ "$MODE" = --test ] && TARGETS+=(unit_tests)
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
-# The zip: the three programs, the music, README and LICENSE (and the .nfo
-# where there is one), in a folder of the release's name.
+# The zip as a release: the three programs, the music, the nfo and
+# file_id.diz, README as README.txt with CRLF line ends and LICENSE, in a
+# folder of the release's name.
 VERSION=$(sed -n 's/^project(intro VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 NAME=tarvex2001-$VERSION-windows
 STAGE=build/windows/$NAME
 rm -rf "$STAGE" "build/windows/$NAME.zip"
 mkdir -p "$STAGE"
 cp "$BUILD"/tarvex2001.exe "$BUILD"/tools/xm2wav/xm2wav.exe \
-    "$BUILD"/tools/introcapture/introcapture.exe "$BUILD"/floop.xm README.md LICENSE "$STAGE"/
+    "$BUILD"/tools/introcapture/introcapture.exe "$BUILD"/floop.xm LICENSE "$STAGE"/
+sed 's/$/\r/' README.md >"$STAGE/README.txt"
+sed "s/@VERSION@/$VERSION/g" packaging/tarvex2001.nfo.in >"$STAGE/tarvex2001.nfo"
+sed "s/@VERSION@/$VERSION/g" packaging/file_id.diz.in >"$STAGE/file_id.diz"
 # The symbols stay in the build folder's copies; the zip's are stripped (a
 # third of their size).
 x86_64-w64-mingw32-strip "$STAGE"/*.exe
-for nfo in packaging/*.nfo; do
-    [ -f "$nfo" ] && cp "$nfo" "$STAGE"/
-done
 (cd build/windows && zip -q -9 -r "$NAME.zip" "$NAME")
 echo "built build/windows/$NAME.zip ($(stat -c %s "build/windows/$NAME.zip") bytes)"
 [ "$MODE" = --test ] || exit 0
