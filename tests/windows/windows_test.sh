@@ -80,7 +80,8 @@ start_pulse() {
 
 # registry AUDIO RENDERER [RELAY]: the sound driver ("pulse", or "" for no
 # device), wine's Direct3D renderer ("gdi" makes DirectDraw fail, "-" is the
-# default) and the calls wine's relay trace shows (none unless given).
+# default) and the calls wine's relay trace shows (none unless given). The
+# Direct3D command thread stays at wine's default (csmt set by hand is removed).
 registry() {
     local renderer='"renderer"=-' relay='"RelayInclude"=-'
     [ "$2" != - ] && renderer="\"renderer\"=\"$2\""
@@ -99,6 +100,7 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]
 $renderer
+"csmt"=-
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Debug]
 $relay
@@ -478,38 +480,55 @@ command_line() {
         { echo "--fullscreen: $(said)"; return 1; }
 }
 
-# The processor time of the intro over a few seconds of its run, in percent
-# of one core: the DirectDraw path (paced by the clock, since Flip does not
-# wait on Xvfb) within 1.5 x the GDI path's, measured one after the other.
+# Where Flip does not wait (Xvfb has no vertical blank), the DirectDraw path
+# presents at the display's rate (60 here), paced by the clock: counted from
+# the main thread's two Sleep calls a frame (the pacing wait and the yield
+# after the flip) in wine's relay trace. The processor time of both paths, in
+# percent of one core, goes with it; most of the DirectDraw path's is wine's
+# own Direct3D thread, which busy-waits between frames.
 MEASURE_SECONDS=6
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-cpu_percent() {  # RENDERER PICTURE_SIZE
-    registry pulse "$1"
+# The main thread is the one that yields (Sleep(0)) after every flip; the
+# playback thread sleeps 5 ms at a time.
+main_thread_sleeps() {
+    local thread
+    thread=$(grep -a 'Call KERNEL32.Sleep(00000000)' "$WORK/stderr" | cut -d: -f1 | sort |
+        uniq -c | sort -rn | awk 'NR == 1 { print $2 }')
+    grep -ac "^$thread:Call KERNEL32.Sleep(" "$WORK/stderr"
+}
+# measure RENDERER PICTURE_SIZE: "CPU_PERCENT FRAMES_PER_SECOND" over the span.
+measure() {
+    registry pulse "$1" kernel32.Sleep
+    TRACE=-all,+relay
     start_exe "$STAGE"
+    TRACE=-all
     wait_picture "$2+0+0" || { registry pulse -; return 1; }
     registry pulse -
-    local pid before started
+    local pid ticks sleeps started
     pid=$(intro_pid) || { echo "no intro process"; return 1; }
-    before=$(cpu_ticks "$pid")
+    ticks=$(cpu_ticks "$pid")
+    sleeps=$(main_thread_sleeps)
     started=$(date +%s%N)
     sleep "$MEASURE_SECONDS"  # the span measured, not a wait for a state
-    awk -v t="$(($(cpu_ticks "$pid") - before))" -v hz="$(getconf CLK_TCK)" \
-        -v ns="$(($(date +%s%N) - started))" 'BEGIN { printf "%.0f", 100 * t / hz / (ns / 1e9) }'
+    awk -v t="$(($(cpu_ticks "$pid") - ticks))" -v hz="$(getconf CLK_TCK)" \
+        -v s="$(($(main_thread_sleeps) - sleeps))" -v ns="$(($(date +%s%N) - started))" \
+        'BEGIN { printf "%.0f %.0f", 100 * t / hz / (ns / 1e9), s / 2 / (ns / 1e9) }'
     stop_intro
 }
 paced_direct_draw() {
     local direct gdi
-    direct=$(cpu_percent - 512x384) || { echo "$direct"; return 1; }
-    gdi=$(cpu_percent gdi 1024x768) || { echo "$gdi"; return 1; }
-    echo "DirectDraw $direct %, GDI $gdi % of a core"
-    awk -v d="$direct" -v g="$gdi" 'BEGIN { exit !(d <= 1.5 * g) }'
+    direct=$(measure - 512x384) || { echo "$direct"; return 1; }
+    gdi=$(measure gdi 1024x768) || { echo "$gdi"; return 1; }
+    set -- $direct $gdi
+    echo "DirectDraw $2 frames/s, $1 % of a core; GDI $4 frames/s, $3 %"
+    [ "$2" -le 63 ]
 }
 
 # The execution state, as wine's relay trace shows the calls: the display and
 # the system asked for while it runs, cleared at the end.
 keeps_display_on() {
     registry pulse - kernel32.SetThreadExecutionState
-    TRACE=+relay
+    TRACE=-all,+relay
     start_exe "$STAGE"
     TRACE=-all
     wait_picture 512x384+0+0 || { registry pulse -; return 1; }
@@ -545,7 +564,7 @@ any_folder_name() {
     stop_intro
     rm "$folder/floop.xm"
     registry pulse - "user32.CreateWindowExA;user32.CreateWindowExW"
-    TRACE=+relay
+    TRACE=-all,+relay
     start_exe "$WORK/elsewhere" "$folder/tarvex2001.exe"
     TRACE=-all
     wait_exit
@@ -597,7 +616,7 @@ check "activation: away and back, it presents again" activation
 check "fallback to GDI" falls_back_to_gdi
 check "--desktop: the desktop's own mode through the window" desktop_mode
 check "--help, --version, an unknown argument" command_line
-check "DirectDraw paced: its processor time within 1.5 x GDI's" paced_direct_draw
+check "DirectDraw paced at the display's rate where Flip does not wait" paced_direct_draw
 check "the display kept on while it runs" keeps_display_on
 check "a folder named outside the ANSI code page" any_folder_name
 check "no sound device: one line, status 1" no_sound_device
