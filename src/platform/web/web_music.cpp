@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compose/floop.h"
-#include "driver/web/web_entry.h"
+#include "platform/web/web_entry.h"
 #include "shared/run_hashes.h"
 #include "web/native_music.h"
 
