@@ -307,7 +307,7 @@ unit_tests_pass() {
 # The manifest and the version block, read back from the zip's .exe.
 VERSION=$(sed -n 's/^project(intro VERSION \([0-9.]*\).*/\1/p' "$HERE/../../CMakeLists.txt")
 resources_read_back() {
-    wine "$BUILD/src/platform/win32/read_resources.exe" "$STAGE/tarvex2001.exe" </dev/null \
+    wine "$BUILD/tests/windows/read_resources.exe" "$STAGE/tarvex2001.exe" </dev/null \
         2>/dev/null | tr -d '\r' >"$WORK/resources.txt" || { echo "no manifest or version"; return 1; }
     local want
     for want in '<dpiAwareness[^>]*>PerMonitorV2, PerMonitor<' '<dpiAware [^>]*>true/pm<' \
@@ -431,7 +431,7 @@ activation() {
     wait_until 20 window_shown notepad.exe || { echo "no notepad window"; return 1; }
     wait_until 10 shows_other_than_intro 512x384+0+0 ||
         { echo "still presenting in the background"; return 1; }
-    wine "$BUILD/src/platform/win32/activate_window.exe" "$TITLE" </dev/null >/dev/null 2>&1 ||
+    wine "$BUILD/tests/windows/activate_window.exe" "$TITLE" </dev/null >/dev/null 2>&1 ||
         { echo "no window to bring back"; return 1; }
     wait_until 20 picture_moves || { echo "the picture stands still after coming back"; return 1; }
     shows_intro "$WORK/moves2.png" 512x384+0+0

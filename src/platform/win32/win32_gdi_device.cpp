@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/frame_pacer.h"
-#include "platform/scale_steps.h"
+#include "display/frame_pacer.h"
+#include "display/scale_steps.h"
 #include "platform/win32/win32_video_device.h"
 #include "platform/win32/win32_window.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "platform/frame_pacer.h"
+#include "display/frame_pacer.h"
 #include "platform/win32/win32_video_device.h"
 #include "platform/win32/win32_window.h"
 
