@@ -25,11 +25,12 @@ struct IntroPlatform {
     const WaveOutput* audio;  // the sound device the music plays on
     // The music; the program plays floop.xm from its working folder.
     const char* moduleFile = MODULE_FILE_NAME;
-    // Where the installed copy is, used when moduleFile does not exist; null
-    // for none.
+    // Where the installed copy is (platform/program_path.h), used when
+    // moduleFile does not exist; null for none.
     const char* installedModuleFile = nullptr;
-    // Offline capture: no playback thread; the owner moves the audio device
-    // and runs the refill passes itself.
+    // No playback thread: the owner runs the refill passes itself (the driven
+    // run, which also moves its virtual device, and the web edition, which
+    // has no threads).
     bool drivenPlayback = false;
     // The name start-up failure messages begin with.
     const char* programName = "intro";
