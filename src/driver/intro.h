@@ -1,6 +1,6 @@
 // The program: start-up in its fixed order, the frame loop, the exit sequence.
 // The platform pieces arrive as an IntroPlatform so the same driver runs on
-// every platform wing, on in-memory devices in tests, and frame by frame in
+// every edition, on in-memory devices in tests, and frame by frame in
 // the driven run (driven_run.h: startIntro, its own frames, finishIntro).
 #pragma once
 
