@@ -469,7 +469,7 @@ desktop_mode() {
 # line with status 2.
 command_line() {
     start_exe "$STAGE" "$STAGE/tarvex2001.exe" --help
-    status_is 0 && grep -q '^usage: tarvex2001 \[--desktop\]' "$WORK/stdout" ||
+    status_is 0 && grep -q '^Usage: tarvex2001 \[--desktop | --help | --version\]' "$WORK/stdout" ||
         { echo "--help said: $(cat "$WORK/stdout")"; return 1; }
     start_exe "$STAGE" "$STAGE/tarvex2001.exe" --version
     status_is 0 && [ "$(cat "$WORK/stdout")" = "tarvex2001 $VERSION" ] ||

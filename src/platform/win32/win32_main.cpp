@@ -25,11 +25,20 @@ namespace {
 
 constexpr const char* NAME = "tarvex2001";
 constexpr const char* USAGE =
-    "usage: tarvex2001 [--desktop]\n"
-    "Plays the Tarvex 2001 invitation intro full screen at 512 x 384; Esc ends it.\n"
-    "  --desktop   keep the desktop's own mode: the picture scaled to the whole screen\n"
-    "  --help      show this and exit\n"
-    "  --version   show the version and exit\n";
+    "Usage: tarvex2001 [--desktop | --help | --version]\n"
+    "The Tarvex2001 invitation intro by Orlith: the whole screen at 512 x 384 and\n"
+    "its own music until Esc or a close request. Reads floop.xm from the working\n"
+    "folder, else the one beside tarvex2001.exe.\n"
+    "\n"
+    "  --desktop  keep the desktop's own mode: the picture scaled to the whole\n"
+    "             screen in a window, with no mode change (for party screens)\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "At its end it writes the exit line \"saatanan ikkuna\" on standard output.\n"
+    "Exit status: 0 after Esc or a close request; 1 when it cannot start (one\n"
+    "line on standard error, or in a message box when started from Explorer,\n"
+    "names what failed); 2 for any other argument.\n";
 constexpr int USAGE_ERROR_STATUS = 2;
 
 // Started from Explorer or a shortcut, the program has a console of its own
@@ -74,7 +83,7 @@ Choice readCommandLine() {
         const std::string& argument = line[i];
         if (argument == "--desktop") {
             choice.desktopMode = true;
-        } else if (argument == "--help" || argument == "-h") {
+        } else if (argument == "--help") {
             std::fputs(USAGE, stdout);
             return {false, 0};
         } else if (argument == "--version") {
