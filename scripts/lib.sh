@@ -4,6 +4,7 @@
 # arguments a script does not take, the project's version, the native build
 # that the web and Windows builds take their artwork and music from, and the
 # closing "N passed, N failed" line of a test run.
+# Usage: source scripts/lib.sh   (from another script, not run)
 
 # The header comment of script $1 (from its second line to the first line
 # that is not a comment), without the comment marks.
@@ -42,6 +43,13 @@ takes_no_arguments() {
 # The version CMake gives the project, which every file name of a release carries.
 project_version() {
     sed -n 's/^project(intro VERSION \([0-9.]*\).*/\1/p' "${1:-.}/CMakeLists.txt"
+}
+
+# Times written into archives and packages: the last commit's, so the same
+# commit packs the same bytes (tar, zip and cpack read SOURCE_DATE_EPOCH).
+export_source_date_epoch() {
+    [ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+    export SOURCE_DATE_EPOCH
 }
 
 # host_build JOBS TARGETS...: builds TARGETS in the native build folder the

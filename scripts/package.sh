@@ -9,6 +9,7 @@ source scripts/lib.sh
 takes_no_arguments "$0" "$@"
 source scripts/deps.sh
 install_deps "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+export_source_date_epoch  # cpack gives the package's members this time
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"

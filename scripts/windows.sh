@@ -32,8 +32,8 @@ TARGETS=(tarvex2001 xm2wav introcapture floop_xm)
 [ "$MODE" = --test ] && TARGETS+=(unit_tests)
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
-# The zip: the three programs, the music, README and LICENSE (and the .nfo
-# where there is one), in a folder of the release's name.
+# The zip: the three programs, the music, README and LICENSE, in a folder of
+# the release's name (scripts/release.sh zips it again with the party's texts).
 VERSION=$(project_version)
 NAME=tarvex2001-$VERSION-windows
 STAGE=build/windows/$NAME
@@ -44,10 +44,8 @@ cp "$BUILD"/tarvex2001.exe "$BUILD"/tools/xm2wav/xm2wav.exe \
 # The symbols stay in the build folder's copies; the zip's are stripped (a
 # third of their size).
 x86_64-w64-mingw32-strip "$STAGE"/*.exe
-for nfo in packaging/*.nfo; do
-    [ -f "$nfo" ] && cp "$nfo" "$STAGE"/
-done
-(cd build/windows && zip -q -9 -r "$NAME.zip" "$NAME")
+export_source_date_epoch
+zip_folder build/windows "$NAME" "build/windows/$NAME.zip" "$SOURCE_DATE_EPOCH"
 echo "built build/windows/$NAME.zip ($(stat -c %s "build/windows/$NAME.zip") bytes)"
 [ "$MODE" = --test ] || exit 0
 
