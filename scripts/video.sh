@@ -116,8 +116,8 @@ case $HEIGHT in
     1080) LEVEL=4.2 MAX_KBITS=62500 BUFFER_KBITS=78125 ;;
     2160) LEVEL=5.2 MAX_KBITS=300000 BUFFER_KBITS=300000 ;;
 esac
-level=(-profile:v high -level:v $LEVEL -x264-params ref=4 -maxrate ${MAX_KBITS}k
-    -bufsize ${BUFFER_KBITS}k)
+level=(-profile:v high -level:v "$LEVEL" -x264-params ref=4 -maxrate "${MAX_KBITS}k"
+    -bufsize "${BUFFER_KBITS}k")
 
 echo "video: ${WIDTH}x$HEIGHT, the intro ${SCALE}x, $FRAMES frames at $FPS per second" >&2
 # The picture first, with the music written beside it to a file; the two are

@@ -21,7 +21,7 @@ release() {  # release OUT PORTABLE_BUILD
     PORTABLE_BUILD=$2 bash "$SOURCE_DIR/scripts/release.sh" --build "$BUILD_DIR" --web "$web" \
         --out "$1" >"$1.log" 2>&1 || fail "release.sh failed: $(tail -20 "$1.log")"
 }
-release "$WORK/first" "$BUILD_DIR/portable-twice"
+release "$WORK/first" "$BUILD_DIR/portable-archive"  # release_e2e's, when it ran
 # Another moment, another file time in the stand-in web folder, a fresh build.
 [ "$web" != "$WORK/web-stand-in" ] || touch -d 2001-08-17 "$web/index.html"
 release "$WORK/second" "$WORK/portable"
