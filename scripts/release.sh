@@ -81,21 +81,24 @@ CONTACT=$(sed -n 's/^set(CPACK_PACKAGE_CONTACT "\(.*\)")$/\1/p' "$BUILD/CPackCon
 # The Windows edition goes in when scripts/windows.sh has left its folder:
 # built here for a whole release, taken as it is when a build was given.
 WINDOWS_FOLDER=build/windows/$NAME-windows
-[ "$BUILD" != "$PWD/build/package" ] || HOST_BUILD=$BUILD scripts/windows.sh >&2
+if [ "$BUILD" = "$PWD/build/package" ]; then
+    HOST_BUILD=$BUILD scripts/windows.sh >&2
+fi
 EDITIONS=(linux debian web)
 if [ -f "$WINDOWS_FOLDER/tarvex2001.exe" ]; then
     EDITIONS+=(windows)
 else
     echo "release.sh: no $WINDOWS_FOLDER, the release goes without the Windows edition" >&2
 fi
+holds() { [[ " ${EDITIONS[*]} " = *" $1 "* ]]; }  # holds EDITION
 
 # The texts name only the editions this release holds: the templates' lines
 # between "@IF EDITION@" and "@END@" stay only for an edition in EDITIONS.
 # CRLF line ends, as nfo viewers expect.
 render_text() {  # render_text TEMPLATE OUTPUT
     local platforms=Linux
-    [[ " ${EDITIONS[*]} " != *" windows "* ]] || platforms+=", Windows"
-    [[ " ${EDITIONS[*]} " != *" web "* ]] || platforms+=", web"
+    if holds windows; then platforms+=", Windows"; fi
+    if holds web; then platforms+=", web"; fi
     awk -v editions=" ${EDITIONS[*]} " -v version="$VERSION" -v contact="$CONTACT" \
         -v platforms="$platforms" '
         /^@IF [a-z]+@$/ { keep = index(editions, " " substr($2, 1, length($2) - 1) " ") > 0; next }
@@ -220,7 +223,7 @@ texts
 linux_archive
 debian_package
 web_archive
-[[ " ${EDITIONS[*]} " != *" windows "* ]] || windows_archive
+if holds windows; then windows_archive; fi
 screenshot "$TITLE_SECONDS" title
 screenshot "$INVITATION_SECONDS" invitation
 soundtrack
