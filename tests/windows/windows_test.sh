@@ -319,21 +319,21 @@ resources_read_back() {
     done
 }
 
-# The zip holds the release's files, README with CR LF line ends, and its nfo
-# names each of them.
-ZIP_FILES="LICENSE README.txt file_id.diz floop.xm introcapture.exe tarvex2001.exe tarvex2001.nfo xm2wav.exe"
-zip_is_a_release() {
-    local name=${STAGE##*/} listed wanted file
+# The zip holds the edition's files, README with CR LF line ends; the nfo's
+# Windows section names each of them and the texts the release adds to the
+# zip (scripts/release.sh: the nfo and file_id.diz).
+ZIP_FILES="LICENSE README.txt floop.xm introcapture.exe tarvex2001.exe xm2wav.exe"
+zip_holds_the_edition() {
+    local name=${STAGE##*/} listed wanted file section
     listed=$(unzip -Z1 "$STAGE.zip" | grep -v '/$' | sort | tr '\n' ' ')
     wanted=$(for file in $ZIP_FILES; do echo "$name/$file"; done | sort | tr '\n' ' ')
     [ "$listed" = "$wanted" ] || { echo "the zip holds: $listed"; return 1; }
     [ "$(grep -c $'\r$' "$STAGE/README.txt")" = "$(wc -l <"$STAGE/README.txt")" ] ||
         { echo "README.txt has lines without CR LF"; return 1; }
-    for file in $ZIP_FILES; do
-        grep -q "$file" "$STAGE/tarvex2001.nfo" || { echo "the nfo does not name $file"; return 1; }
+    section=$(sed -n '/^  Windows  /,/^@END@/p' "$HERE/../../packaging/tarvex2001.nfo.in" | tr '\n' ' ')
+    for file in $ZIP_FILES tarvex2001.nfo file_id.diz; do
+        [[ "$section" = *"$file"* ]] || { echo "the nfo's Windows section does not name $file"; return 1; }
     done
-    ! grep -q "@VERSION@" "$STAGE/tarvex2001.nfo" "$STAGE/file_id.diz" ||
-        { echo "the nfo or file_id.diz is not filled in"; return 1; }
 }
 
 # DirectDraw's 512 x 384 mode fills the top left of the virtual desktop; the
@@ -603,7 +603,7 @@ check "determinism: xm2wav.exe, the whole song" xm2wav_equals_linux
 check "determinism: introcapture.exe --png" png_frames_equal_linux
 check "unit tests under ctest" unit_tests_pass
 check "manifest and version read back from the exe" resources_read_back
-check "the zip holds the release" zip_is_a_release
+check "the zip holds the edition, the nfo names its files" zip_holds_the_edition
 check "presentation through DirectDraw" presents_through_direct_draw
 check "sound through waveOut equals xm2wav" sound_equals_xm2wav
 check "Esc ends it, other keys do not" esc_ends
