@@ -110,6 +110,12 @@ int64_t endFrame(const Options& options) {
     return std::llround(options.to * options.fps);
 }
 
+// The frames of sound the span written holds.
+uint64_t spanSoundFrames(const Options& options) {
+    return static_cast<uint64_t>(soundFramesBefore(endFrame(options), options.fps) -
+                                 soundFramesBefore(firstWrittenFrame(options), options.fps));
+}
+
 // The whole span is checked before anything is rendered or written: it must
 // hold a frame, and its sound must fit a WAV file's 32-bit sizes.
 std::string checkSpan(const Options& options) {
@@ -118,9 +124,7 @@ std::string checkSpan(const Options& options) {
         return "--from " + formatSeconds(options.from) + " to --to " + formatSeconds(options.to) +
                " holds no whole frame at " + std::to_string(options.fps) + " frames per second";
     }
-    const int64_t soundFrames =
-        soundFramesBefore(end, options.fps) - soundFramesBefore(first, options.fps);
-    if (!options.wav.empty() && static_cast<uint64_t>(soundFrames) > MAX_WAV_FRAMES) {
+    if (!options.wav.empty() && spanSoundFrames(options) > MAX_WAV_FRAMES) {
         return "--from to --to is too long for a WAV file: at most " +
                std::to_string(MAX_WAV_FRAMES / INTRO_OUTPUT_RATE) + " s at " +
                std::to_string(INTRO_OUTPUT_RATE) + " Hz";
@@ -195,9 +199,11 @@ std::string openOutputs(const Options& options, Capture& capture) {
     if (!error.empty()) return error;
     capture.writesWav = !options.wav.empty();
     // Beside a streamed picture the WAV is live: the reader of the stream
-    // reads it by its name while it grows (the video recipe).
+    // reads it by its name while it grows (the video recipe), and its header
+    // says how long it will be.
     const bool live = capture.frames.stream.stream;
-    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE, live)) {
+    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE, live,
+                                      spanSoundFrames(options))) {
         return "cannot write " + options.wav + ": " + std::strerror(errno);
     }
     if (capture.writesWav && !capture.wav.output.stream && capture.frames.stream.stream) {
