@@ -7,10 +7,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "intro_version.h"
 #include "shared/program_name.h"
+#include "shared/shown_name.h"
 #include "tool_support.h"
 
 namespace {
@@ -213,14 +215,21 @@ int runTool(const Tool& tool, int argc, char** argv) {
     return status;
 }
 
+std::string shownText(const std::string& text) {
+    std::string shown(4 * text.size() + 1, '\0');  // an escape is at most 4 bytes a byte
+    showName(text.c_str(), shown.data(), shown.size());
+    shown.resize(std::strlen(shown.c_str()));
+    return shown;
+}
+
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", programName(), message.c_str(),
-                 programName());
+    std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", programName(),
+                 shownText(message).c_str(), programName());
     return EXIT_USAGE;
 }
 
 int failure(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", programName(), shownText(message).c_str());
     return EXIT_FAILED;
 }
 

@@ -69,7 +69,11 @@ std::string parseCommandLine(const Tool& tool, int argc, char** argv,
 // (the shell's own --help and --version last), the epilogue.
 std::string helpText(const Tool& tool);
 
+// text with its control characters escaped (see showName): names and values
+// from the command line inside a message keep it one line.
+std::string shownText(const std::string& text);
 // "NAME: message" on standard error, with the hint to --help; EXIT_USAGE.
+// Both show the message through shownText.
 int usageError(const std::string& message);
 // "NAME: message" on standard error; EXIT_FAILED.
 int failure(const std::string& message);

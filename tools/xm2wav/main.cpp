@@ -247,7 +247,7 @@ std::string openOutputs(const Options& options, RenderState& state, WavWriter& w
 // The summary goes to standard error, so that standard output carries only
 // data (the WAV or the row map, when either goes there).
 void reportWritten(const OutputFile& output, uint64_t frames, int32_t rate) {
-    std::fprintf(stderr, "%s: %.3f s, %llu frames at %d Hz\n", output.path.c_str(),
+    std::fprintf(stderr, "%s: %.3f s, %llu frames at %d Hz\n", shownText(output.path).c_str(),
                  static_cast<double>(frames) / rate, static_cast<unsigned long long>(frames), rate);
 }
 
