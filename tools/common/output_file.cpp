@@ -102,7 +102,9 @@ bool linkUnnamed(OutputFile& output) {
     static unsigned serial = 0;
     const std::string from = descriptorPath(fileno(output.file));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = runFileName(output.target, "new", "l" + std::to_string(++serial));
+        std::string suffix = "l";  // appended, not "l" + ...: GCC 12 warns of that wrongly
+        suffix += std::to_string(++serial);
+        const std::string name = runFileName(output.target, "new", suffix);
         if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) continue;
             return false;
