@@ -14,15 +14,16 @@ MODULE="$BUILD_DIR/floop.xm"
 cd "$WORK"
 head -c 100000 /dev/urandom >old.bin
 
-# kill_when_writing FOLDER COMMAND...: runs it, kills it once it writes in FOLDER.
+# kill_when_writing FOLDER COMMAND...: runs it, kills it once it writes in
+# FOLDER; KILLED is its process id.
 kill_when_writing() {
-    local folder=$1 pid
+    local folder=$1
     shift
     "$@" 2>err &
-    pid=$!
-    wait_writing "$pid" "$folder"
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null || true
+    KILLED=$!
+    wait_writing "$KILLED" "$folder"
+    kill -KILL "$KILLED"
+    wait "$KILLED" 2>/dev/null || true
 }
 holds() {  # holds DIR NAME...: exactly these names in DIR, hidden ones too
     [ "$(ls -A "$1" | sort | paste -sd ' ')" = "$(printf '%s\n' "${@:2}" | sort | paste -sd ' ')" ] ||
@@ -33,9 +34,12 @@ is_old() { cmp -s "$1" old.bin || fail "$1 was changed"; }
 mkdir out
 cp old.bin out/o.wav
 cp old.bin out/o.csv
-# xm2wav (the case of a 245 MB leftover): nothing beside the old files.
+# xm2wav (the case of a 245 MB leftover): nothing beside the old files but,
+# where the file system cannot make files without a name, the killed run's
+# own temporaries, which the next run removes.
 kill_when_writing out "$XM2WAV" "$MODULE" out/o.wav --rows out/o.csv --seconds 20000
-holds out o.wav o.csv
+ls -A out | grep -v "^o\.wav$\|^o\.csv$\|^\.o\.\(wav\|csv\)\.new-$KILLED-[A-Za-z0-9]*$" &&
+    fail "the killed xm2wav left more: $(ls -A out)"
 is_old out/o.wav
 is_old out/o.csv
 
@@ -50,13 +54,16 @@ kill_when_writing out "$CAPTURE" --module "$MODULE" --y4m /dev/null --wav out/fr
 holds out o.wav o.csv next.wav
 is_old out/o.wav
 
-# introcapture's frames: each old or complete, nothing else in the folder.
+# introcapture's frames: each old or complete, nothing else in the folder
+# once a run has written there again.
 mkdir frames
 for i in 0 1 2 3 4 5 6 7 8 9; do cp old.bin "frames/frame_00000$i.png"; done
 kill_when_writing frames "$CAPTURE" --module "$MODULE" --from 60 --to 70 --png frames
-ls -A frames | grep -v '^frame_[0-9]*\.png$' && fail "frames holds more than frames"
-# introcapture's hashes and WAV: nothing left beside them.
+"$XM2WAV" "$MODULE" frames/next.wav --seconds 0.1 2>err || fail "the next run: $(cat err)"
+ls -A frames | grep -v '^frame_[0-9]*\.png$\|^next\.wav$' && fail "frames holds more than frames"
+# introcapture's hashes and WAV: nothing left beside them after the next run.
 kill_when_writing out "$CAPTURE" --module "$MODULE" --hashes out/h.txt --wav out/h.wav
+"$XM2WAV" "$MODULE" out/next.wav --seconds 0.1 2>err || fail "the next run: $(cat err)"
 holds out o.wav o.csv next.wav
 
 # Files named after a run: removed once that process is gone, kept while it
