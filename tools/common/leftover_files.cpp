@@ -41,6 +41,17 @@ bool allDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Only the suffixes runs give: a temporary's letters and digits, a file
+// number, or none (an old file in the instant before its new one exists).
+bool isRunSuffix(const std::string& kind, const std::string& suffix, bool given) {
+    constexpr const char* LETTERS_AND_DIGITS =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    if (kind == "new") {
+        return !suffix.empty() && suffix.find_first_not_of(LETTERS_AND_DIGITS) == std::string::npos;
+    }
+    return allDigits(suffix) || (kind == "old" && !given);
+}
+
 // The kind ends at the last dot: NAME may hold dots and dashes, the rest never does.
 bool readRunFile(const std::string& name, RunFile& file) {
     const size_t dot = name.rfind('.');
@@ -54,15 +65,7 @@ bool readRunFile(const std::string& name, RunFile& file) {
     const std::string pid = rest.substr(dash + 1, secondDash - dash - 1);
     file.suffix = secondDash == std::string::npos ? "" : rest.substr(secondDash + 1);
     if (!allDigits(pid) || pid.size() > 9) return false;
-    // Only the suffixes this file's runs give: a temporary's letters and
-    // digits, a file number, or none (an old file before its new one exists).
-    const bool known =
-        file.kind == "new"
-            ? !file.suffix.empty() && file.suffix.find_first_not_of(
-                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                          "0123456789") == std::string::npos
-            : allDigits(file.suffix) || (file.kind == "old" && secondDash == std::string::npos);
-    if (!known) return false;
+    if (!isRunSuffix(file.kind, file.suffix, secondDash != std::string::npos)) return false;
     file.name = name;
     file.output = name.substr(1, dot - 1);
     file.pid = std::atol(pid.c_str());
