@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "compose/example_modules.h"
+#include "compose/xm_writer.h"
 #include "driver/driven_run.h"
-#include "example_modules.h"
 #include "platform/memory/memory_video_device.h"
 #include "png_file.h"
 #include "shared/framebuffer.h"
 #include "support/module_state.h"
 #include "support/temporary_folder.h"
-#include "xm_writer.h"
 
 namespace {
 
