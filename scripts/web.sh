@@ -4,13 +4,16 @@
 # static web host as it is: no special headers are needed.
 usage() {
     cat <<'TEXT'
-usage: scripts/web.sh [MODE] [--host ADDRESS]
+usage: scripts/web.sh [MODE] [--host ADDRESS] [--base-url URL]
   (no mode)        build build/web and serve it on port 8019 (PORT=... for another)
   --build          build only
   --test           build, then test it in headless Chromium (tests/web)
   --bench          build, then time a pass in Chromium beside the native build
   --host ADDRESS   serve on ADDRESS instead of 127.0.0.1 (HOST=... likewise),
                    e.g. 0.0.0.0 to try the page from a phone on the same network
+  --base-url URL   the address the folder will be served from (BASE_URL=...
+                   likewise), written into the page as absolute og:url and
+                   og:image so shared links show the preview
   --help           print this
 HOST_BUILD=DIR reuses a configured native build folder for the artwork.
 TEXT
@@ -19,6 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=serve
 HOST=${HOST:-127.0.0.1}
+BASE_URL=${BASE_URL:-}
 while [ $# -gt 0 ]; do
     case $1 in
     --build | --test | --bench) MODE=$1 ;;
@@ -28,6 +32,12 @@ while [ $# -gt 0 ]; do
         shift
         ;;
     --host=*) HOST=${1#--host=} ;;
+    --base-url)
+        [ $# -ge 2 ] || { echo "web.sh: --base-url needs an address" >&2; exit 2; }
+        BASE_URL=$2
+        shift
+        ;;
+    --base-url=*) BASE_URL=${1#--base-url=} ;;
     -h | --help) usage; exit 0 ;;
     *) echo "web.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
     esac
@@ -63,6 +73,7 @@ cmake --build "$HOST_BUILD" -j "$JOBS" --target "${HOST_TARGETS[@]}"
 
 emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DINTRO_HOST_BUILD="$HOST_BUILD" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
+    -DINTRO_WEB_BASE_URL="$BASE_URL" \
     >build/web-build.configure.log 2>&1 || { cat build/web-build.configure.log; exit 1; }
 cmake --build build/web-build -j "$JOBS" --target web_site
 

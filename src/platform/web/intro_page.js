@@ -8,9 +8,11 @@
 //   index.html?at=SECONDS capture: renders as introcapture does up to that
 //                         time, shows that frame and stops (no sound);
 //                         &keep=SECONDS keeps that much sound for audio()
+//                         (both plain decimal numbers of seconds)
 //   index.html?bench      measure: one pass timed as bench_frame_pass times it
 // The stage is the program's (webStageIndex); the page only adds 'loading'
-// before the program runs and 'failed' for what it meets itself.
+// before the program runs and 'failed' for what it meets itself. Each stage
+// is also said in words in a polite live region, for screen readers.
 // window.intro is what tests read: state, status(), captureTo(), pixels(),
 // audio(), watchAgain().
 'use strict';
@@ -20,6 +22,13 @@
   const PART_BYTES = {'intro.wasm': Number('@WASM_BYTES@'), 'intro.js': Number('@SCRIPT_BYTES@')};
   // Frames rendered between two breaths of the page during a long capture.
   const CAPTURE_CHUNK_FRAMES = 240;
+  // How long after the start the sound must have begun before the page says
+  // it has not; and how often a silent page looks again.
+  const SILENCE_CHECK_MS = 1000;
+  const SILENCE_POLL_MS = 250;
+  // ?at= and ?keep=: digits with at most one point; no sign, exponent, hex,
+  // blank or infinity.
+  const PLAIN_DECIMAL = /^(\d+\.?\d*|\.\d+)$/;
 
   const params = new URLSearchParams(location.search);
   const mode = params.has('at') ? 'capture' : params.has('bench') ? 'bench' : 'live';
@@ -32,6 +41,14 @@
   const messageBox = document.getElementById('message');
   const messageText = document.getElementById('message-text');
   const againButton = document.getElementById('again');
+  const reloadLink = document.getElementById('reload');
+  const stateText = document.getElementById('state');
+  const silentLine = document.getElementById('silent');
+  // The page script arrived after the document had given up on it.
+  if (window.introMissing) {
+    document.getElementById('missing').style.display = 'none';
+    loadingBox.style.display = 'block';
+  }
   const touchScreen = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
   if (touchScreen) document.body.classList.add('touch');
 
@@ -68,12 +85,30 @@
     stopped: 'The intro stopped because of an error.\nReload the page to try again.',
     memory: 'The browser ran out of memory for the intro.\nClose other tabs and reload the page.',
     at: max => `?at= needs a number of seconds from 0 to ${max}.`,
+    keep: max => `?keep= needs a number of seconds (at most ${max} are kept).`,
+    loading: 'Loading the intro\u2026',
+    composing: 'Composing the music\u2026',
+    prompt: touch => touch ? 'The intro is ready: tap the screen or press a key to start it.'
+                           : 'The intro is ready: click or press a key to start it.',
+    starting: 'Starting the intro\u2026',
+    playing: 'The intro is playing, with its music. Escape ends it; F toggles full screen.',
+    silent: touch => `No sound is playing: ${touch ? 'tap' : 'click or press a key'} to try again.`,
+    ended: 'The intro has ended.',
+    captured: seconds => `Showing the intro's picture at ${seconds} seconds.`,
   };
 
-  function showMessage(text, withAgain = false) {
+  // The state in words for screen readers; the canvas shows it in pixels.
+  function say(text) {
+    if (stateText.textContent !== text) stateText.textContent = text;
+  }
+
+  // A message in place of the picture; the reload link with the words that
+  // ask for a reload.
+  function showMessage(text, withAgain = false, withReload = false) {
     loadingBox.style.display = 'none';
     messageText.textContent = text;
     againButton.style.display = withAgain ? 'inline-block' : 'none';
+    reloadLink.style.display = withReload ? 'inline' : 'none';
     messageBox.style.display = 'block';
   }
 
@@ -86,13 +121,18 @@
     if (Module && Module._webFail) Module._webFail();
     document.body.classList.remove('playing');
     view.style.display = 'none';
-    showMessage(words);
+    silentLine.style.display = 'none';
+    showMessage(words, false, /reload/i.test(words));
+    say(words);
     releaseWakeLock();
   }
 
   function setProgress(fraction, text) {
     bar.style.width = Math.round(100 * Math.min(1, fraction)) + '%';
-    if (text) loadingText.textContent = text;
+    if (text) {
+      loadingText.textContent = text;
+      say(text);
+    }
   }
 
   // --- the picture ---------------------------------------------------------------
@@ -284,7 +324,7 @@
       Module.FS.writeFile('floop.xm', musicBytes);
       return;
     }
-    setProgress(1, 'Composing the music\u2026');
+    setProgress(1, WORDS.composing);
     const started = performance.now();
     if (Module._webComposeMusic() !== 0) throw {words: WORDS.music, detail: intro.errors.join('\n')};
     intro.composeMs = performance.now() - started;
@@ -338,6 +378,7 @@
     await nextPaint();
     await placeMusic();
     Module._webOfferStart(touchScreen ? 1 : 0);
+    say(WORDS.prompt(touchScreen));
     intro.timings.startLine = performance.now();
   }
 
@@ -352,6 +393,7 @@
       context = null;  // open tries again, and reports a failure
     }
     holdWakeLock();
+    say(WORDS.starting);
     Module._webDropStartLine();
     Module.webAudioContext = context;
     Module.webAudioWorklet = context ? await prepareWorklet(context) : null;
@@ -361,14 +403,59 @@
       return;
     }
     document.body.classList.add('playing');
+    say(WORDS.playing);
+    watchSound();
   };
+
+  // --- sound that does not start ---------------------------------------------
+  // Where the audio context stays suspended (no sound device, a blocked
+  // context), the intro plays on silently; the page says so a second after
+  // the start and tries again at the next gesture, until sound is consumed.
+  let soundWatch = null;
+  function watchSound() {
+    const instance = Module;
+    clearInterval(soundWatch);
+    const startedAt = performance.now();
+    soundWatch = setInterval(() => {
+      if (Module !== instance || intro.state !== 'playing') {
+        clearInterval(soundWatch);
+        silentLine.style.display = 'none';
+        return;
+      }
+      const heard = Module._webConsumedBytes() > 0;
+      if (heard) {
+        clearInterval(soundWatch);
+        if (silentLine.style.display === 'block') say(WORDS.playing);
+        silentLine.style.display = 'none';
+      } else if (performance.now() - startedAt >= SILENCE_CHECK_MS &&
+                 silentLine.style.display !== 'block') {
+        silentLine.textContent = WORDS.silent(touchScreen);
+        silentLine.style.display = 'block';
+        say(WORDS.silent(touchScreen));
+      }
+    }, SILENCE_POLL_MS);
+  }
+
+  // Inside a gesture: the browser lets a suspended context resume only then.
+  function retrySound() {
+    if (silentLine.style.display !== 'block' || !Module || !Module.webAudioContext) return;
+    const context = Module.webAudioContext;
+    try {
+      const resumed = context.resume();
+      if (resumed && resumed.catch) resumed.catch(() => {});
+    } catch (error) {
+      console.warn('the sound could not resume: ' + error.message);
+    }
+  }
 
   function onEnded() {
     document.body.classList.remove('playing');
     releaseWakeLock();
     view.style.display = 'none';
+    silentLine.style.display = 'none';
     if (document.fullscreenElement || document.webkitFullscreenElement) toggleFullScreen();
-    showMessage('The intro has ended.', true);
+    showMessage(WORDS.ended, true);
+    say(WORDS.ended);
   }
 
   async function runLive() {
@@ -377,10 +464,12 @@
     // Closing the tab: the display reads the close request, the driver exits.
     window.addEventListener('pagehide', () => Module._webEnd());
     window.addEventListener('click', event => {
-      if (event.target !== againButton) start();
+      retrySound();
+      if (event.target !== againButton && event.target !== reloadLink) start();
     });
     window.addEventListener('dblclick', toggleFullScreen);
     window.addEventListener('keydown', event => {
+      retrySound();
       if (event.key === 'f' || event.key === 'F') toggleFullScreen();
       if (event.key === 'Escape' && intro.state === 'waiting') {
         Module._webEnd();
@@ -461,17 +550,30 @@
     new Int16Array(Module.HEAPU8.buffer, Module._webCaptureSound(),
                    Module._webCaptureSoundValues()).slice();
 
+  // A query value as plain decimal seconds; NaN for anything else.
+  function decimalSeconds(name) {
+    const text = params.get(name);
+    return text !== null && PLAIN_DECIMAL.test(text) ? Number(text) : NaN;
+  }
+
   async function runCapture() {
-    const seconds = Number(params.get('at'));
-    const kept = Number(params.get('keep') || 0);
+    const seconds = decimalSeconds('at');
+    const kept = params.has('keep') ? decimalSeconds('keep') : 0;
     await loadEverything();  // the bounds are the program's
-    if (params.get('at') === '' || !(seconds >= 0 && seconds <= numbers.maxCaptureSeconds)) {
+    if (!(seconds <= numbers.maxCaptureSeconds)) {
       fail(WORDS.at(numbers.maxCaptureSeconds));
       return;
     }
+    // More than can be kept keeps the most, as the program clamps it.
+    if (Number.isNaN(kept)) {
+      fail(WORDS.keep(numbers.maxKeptSoundSeconds));
+      return;
+    }
     view.style.display = 'block';
-    if (Module._webStartCapture(kept) !== 0) throw {words: WORDS.start, detail: intro.errors.join('\n')};
+    const keptSeconds = Math.min(Math.ceil(kept), numbers.maxKeptSoundSeconds);
+    if (Module._webStartCapture(keptSeconds) !== 0) throw {words: WORDS.start, detail: intro.errors.join('\n')};
     await intro.captureTo(seconds);
+    say(WORDS.captured(seconds));
   }
 
   // --- measure -----------------------------------------------------------------
