@@ -7,7 +7,7 @@ usage() {
 usage: scripts/web.sh [MODE] [--host ADDRESS] [--base-url URL]
   (no mode)        build build/web and serve it on port 8019 (PORT=... for another)
   --build          build only
-  --test           build, then test it in headless Chromium (tests/web)
+  --test           build, then test it in headless Chromium and Firefox (tests/web)
   --bench          build, then time a pass in Chromium beside the native build
   --host ADDRESS   serve on ADDRESS instead of 127.0.0.1 (HOST=... likewise),
                    e.g. 0.0.0.0 to try the page from a phone on the same network

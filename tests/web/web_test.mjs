@@ -19,7 +19,7 @@
 // WEB_TEST_PORT says another; 0 for any free one), gzipped as static hosts
 // send it, at / and under the sub-path /invites/ (whose address without the
 // slash answers with the page itself, as a host that does not redirect).
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import zlib from 'node:zlib';
@@ -267,6 +267,8 @@ function nativeRowAt(native, soundFrame) {
 // clock and the wall clock, the timeline follows, and the row is the one the
 // native capture hears at that sound position.
 async function checkInStep(page, native, label) {
+  // Firefox opens its sound stream about a second after the gesture.
+  await page.waitForFunction(() => window.intro.status().consumedBytes > 0, {timeout: 5000, polling: 20}).catch(() => {});
   const first = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
   await new Promise(resolve => setTimeout(resolve, 3000));
   const second = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
@@ -280,6 +282,8 @@ async function checkInStep(page, native, label) {
         `consumed ${consumedSeconds.toFixed(3)} s, audio clock ${audioSeconds.toFixed(3)} s, wall ${wallSeconds.toFixed(3)} s`);
   check(`${label}: the timeline follows the wall clock`, Math.abs(clockSeconds - wallSeconds) < 0.25,
         `timeline ${clockSeconds.toFixed(3)} s, wall ${wallSeconds.toFixed(3)} s`);
+  check(`${label}: the sound started without a word of silence`,
+        (await page.evaluate(() => window.intro.silences)) === 0);
   const rows = [first, second].map(s => [s.status.row, nativeRowAt(native, s.status.consumedBytes / 4)]);
   check(`${label}: the row is the one introcapture hears at the same sound position`,
         rows.every(([live, expected]) => live === expected), rows.map(([l, e]) => `${l} vs ${e}`).join(', '));
@@ -534,13 +538,13 @@ async function testSilentSound(browser, base) {
   await page.mouse.click(512, 384);
   await waitForState(page, ['playing', 'failed'], 20000);
   const said = await page.waitForFunction(() => document.getElementById('silent').offsetParent !== null,
-                                          {timeout: 5000, polling: 50}).then(() => true, () => false);
+                                          {timeout: 6000, polling: 50}).then(() => true, () => false);
   const silent = await page.evaluate(() => ({line: document.getElementById('silent').textContent,
                                              spoken: document.getElementById('state').textContent,
                                              status: window.intro.status()}));
   await new Promise(resolve => setTimeout(resolve, 500));
   const later = await page.evaluate(() => window.intro.status());
-  check('silent sound: a second after the start one line says no sound is playing, the picture going on',
+  check('silent sound: two seconds after the start one line says no sound is playing, the picture going on',
         said && /No sound is playing/.test(silent.line) && silent.spoken === silent.line &&
         silent.status.consumedBytes === 0 && later.state === 'playing' && later.clock > silent.status.clock,
         JSON.stringify({silent, later}));
@@ -915,11 +919,39 @@ const TESTS = [
   {name: 'sharing', run: testSharing, browsers: ['chromium']},
 ];
 
-function launch(name) {
+// Headless Firefox plays through the system's sound server, where headless
+// Chromium has a sound device of its own: a private PulseAudio with a null
+// sink, gone with the test.
+async function startSoundServer() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-test-pulse-'));
+  for (const folder of ['run', 'home']) fs.mkdirSync(path.join(work, folder), {mode: 0o700});
+  const socket = path.join(work, 'native');
+  const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--realtime=no',
+                                     '--high-priority=no', '--disable-shm=yes', '--use-pid-file=no',
+                                     '-L', 'module-null-sink sink_name=web rate=44100 format=s16le channels=2',
+                                     '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+                      {env: {...process.env, XDG_RUNTIME_DIR: path.join(work, 'run'), HOME: path.join(work, 'home')},
+                       stdio: 'ignore'});
+  const stop = () => {
+    child.kill('SIGKILL');
+    fs.rmSync(work, {recursive: true, force: true});
+  };
+  for (let i = 0; i < 100 && !fs.existsSync(socket) && child.exitCode === null; ++i) {
+    await new Promise(resolve => setTimeout(resolve, 100));
+  }
+  if (!fs.existsSync(socket)) {
+    stop();
+    throw new Error('the private sound server did not start');
+  }
+  return {address: `unix:${socket}`, stop};
+}
+
+async function launch(name, soundServer) {
   if (name === 'firefox') {
     // Sound may start without a gesture, as Chromium's tests let it.
     return puppeteer.launch({browser: 'firefox', executablePath: options.firefox, headless: true,
-                             protocolTimeout: 600000, extraPrefsFirefox: {'media.autoplay.default': 0}});
+                             protocolTimeout: 600000, extraPrefsFirefox: {'media.autoplay.default': 0},
+                             env: {...process.env, PULSE_SERVER: soundServer.address}});
   }
   return puppeteer.launch({executablePath: options.chromium, headless: true, args: ['--no-sandbox'],
                            protocolTimeout: 600000});
@@ -930,7 +962,8 @@ async function runTests(base) {
   const state = {};
   for (const name of options.browsers.split(',')) {
     browserName = name;
-    const browser = await launch(name);
+    const soundServer = name === 'firefox' ? await startSoundServer() : null;
+    const browser = await launch(name, soundServer);
     try {
       for (const test of TESTS) {
         if (!test.browsers.includes(name) || (only && !only.includes(test.name))) continue;
@@ -941,6 +974,7 @@ async function runTests(base) {
       check('the browser run', false, error.stack);
     } finally {
       await browser.close();
+      if (soundServer) soundServer.stop();
     }
   }
   browserName = 'chromium';

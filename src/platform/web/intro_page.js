@@ -23,8 +23,9 @@
   // Frames rendered between two breaths of the page during a long capture.
   const CAPTURE_CHUNK_FRAMES = 240;
   // How long after the start the sound must have begun before the page says
-  // it has not; and how often a silent page looks again.
-  const SILENCE_CHECK_MS = 1000;
+  // it has not (Firefox takes up to 1.2 s to open its stream after the
+  // gesture); and how often a silent page looks again.
+  const SILENCE_CHECK_MS = 2000;
   const SILENCE_POLL_MS = 250;
   // ?at= and ?keep=: digits with at most one point; no sign, exponent, hex,
   // blank or infinity.
@@ -59,7 +60,7 @@
   let musicBytes = null;
 
   // Milliseconds since the navigation began at which each step was reached.
-  const intro = {mode, errors: [], measured: null, touchScreen, timings: {}};
+  const intro = {mode, errors: [], measured: null, touchScreen, timings: {}, silences: 0};
   Object.defineProperty(intro, 'state', {
     get: () => pageFailed ? 'failed'
                : Module && numbers ? numbers.stages[Module._webStageIndex()] || 'unknown'
@@ -431,6 +432,7 @@
                  silentLine.style.display !== 'block') {
         silentLine.textContent = WORDS.silent(touchScreen);
         silentLine.style.display = 'block';
+        intro.silences++;
         say(WORDS.silent(touchScreen));
       }
     }, SILENCE_POLL_MS);
