@@ -67,7 +67,7 @@ if [ -z "$HOST_BUILD" ] || [ ! -f "$HOST_BUILD/build.ninja" ]; then
         -DINTRO_BENCH=OFF >build/host.configure.log 2>&1 || { cat build/host.configure.log; exit 1; }
 fi
 HOST_BUILD=$(cd "$HOST_BUILD" && pwd)
-HOST_TARGETS=(embedded_assets desktop_icons floop_xm)
+HOST_TARGETS=(artgen desktop_icons floop_xm)
 [ "$MODE" = --test ] && HOST_TARGETS+=(introcapture)
 cmake --build "$HOST_BUILD" -j "$JOBS" --target "${HOST_TARGETS[@]}"
 

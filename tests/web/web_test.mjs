@@ -18,7 +18,8 @@
 // Serves the site itself on 127.0.0.1 (port 8111 unless --port or
 // WEB_TEST_PORT says another; 0 for any free one), gzipped as static hosts
 // send it, at / and under the sub-path /invites/ (whose address without the
-// slash answers with the page itself, as a host that does not redirect).
+// slash answers with the page itself, as a host that does not redirect);
+// under /plain/ uncompressed, as a host that does not compress.
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -58,12 +59,14 @@ function parseArguments(args) {
 // --- a static server: plain files, gzipped when the browser takes it ------------
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
-const SUB_PATH = 'invites';
+const SUB_PATH = 'invites', PLAIN_PATH = 'plain';
 function serve(root) {
   const packed = new Map();
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '');
     if (name === SUB_PATH || name.startsWith(SUB_PATH + '/')) name = name.slice(SUB_PATH.length + 1);
+    const plain = name.startsWith(PLAIN_PATH + '/');
+    if (plain) name = name.slice(PLAIN_PATH.length + 1);
     const file = path.join(path.resolve(root), name || 'index.html');
     if (!file.startsWith(path.resolve(root)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404).end('not found');
@@ -71,7 +74,7 @@ function serve(root) {
     }
     const headers = {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'};
     let body = fs.readFileSync(file);
-    if (/\bgzip\b/.test(request.headers['accept-encoding'] || '') && path.extname(file) !== '.png') {
+    if (!plain && /\bgzip\b/.test(request.headers['accept-encoding'] || '') && path.extname(file) !== '.png') {
       if (!packed.has(file)) packed.set(file, zlib.gzipSync(body, {level: 9}));
       body = packed.get(file);
       headers['Content-Encoding'] = 'gzip';
@@ -725,15 +728,27 @@ async function visitTransfer(browser, url, conditions, cpuRate) {
   return {page, parts};
 }
 
-async function testDownload(browser, base) {
-  const {page, parts} = await visitTransfer(browser, `${base}/index.html`);
+// A visit up to the start line, gzipped and from a host that does not
+// compress: its bytes on the wire, part by part.
+async function visitBytes(browser, url) {
+  const {page, parts} = await visitTransfer(browser, url);
   await waitForState(page, ['waiting', 'failed'], 30000);
   await new Promise(resolve => setTimeout(resolve, 300));
   const total = Object.values(parts).reduce((sum, bytes) => sum + bytes, 0);
   const listing = Object.entries(parts).map(([name, bytes]) => `${name} ${(bytes / 1000).toFixed(1)} KB`).join(', ');
-  console.log(`transfer: ${listing}; total ${(total / 1000).toFixed(1)} KB`);
-  check('download: a visit up to the start line transfers at most 700 KB', total > 0 && total <= 700 * 1000,
-        `${(total / 1000).toFixed(1)} KB`);
+  return {page, total, listing, state: await page.evaluate(() => window.intro.state)};
+}
+
+async function testDownload(browser, base) {
+  for (const [how, address, limit] of [['gzipped', `${base}/index.html`, 300], ['uncompressed', `${base}/${PLAIN_PATH}/index.html`, 700]]) {
+    const visit = await visitBytes(browser, address);
+    console.log(`transfer (${how}): ${visit.listing}; total ${(visit.total / 1000).toFixed(1)} KB`);
+    check(`download: a visit up to the start line transfers at most ${limit} KB ${how}`,
+          visit.state === 'waiting' && visit.total > 0 && visit.total <= limit * 1000, `${(visit.total / 1000).toFixed(1)} KB`);
+    await visit.page.close();
+  }
+  const {page} = await openPage(browser, `${base}/index.html`);
+  await waitForState(page, ['waiting', 'failed'], 30000);
   const music = await page.evaluate(() => ({digest: window.intro.musicDigest,
                                             bytes: Module.FS.stat('floop.xm').size}));
   const native = fs.readFileSync(options.module);
@@ -805,6 +820,23 @@ async function testMessages(browser, base) {
      expect: /\(intro\.js\) could not be downloaded/},
     {name: 'the program broken', setup: respond('intro.wasm', {status: 200, contentType: 'application/wasm', body: 'not a program'}),
      expect: /could not be loaded in this browser/},
+    // One byte of the painted artwork off: the check against the native block.
+    {name: 'the artwork painted wrong', setup: page => page.evaluateOnNewDocument(() => {
+      let made = null;
+      Object.defineProperty(window, 'createIntro', {
+        configurable: true,
+        set: create => { made = create; },
+        get: () => made && (async settings => {
+          const instance = await made(settings);
+          const check = instance._webCheckArtwork;
+          instance._webCheckArtwork = () => {
+            instance.HEAPU8[instance._webArtworkBlock() + 1000] ^= 1;
+            return check();
+          };
+          return instance;
+        }),
+      });
+    }), expect: /could not paint its pictures correctly/},
     // The program out of memory: it aborts in its own allocation.
     {name: 'the program aborting', url: 'index.html?at=0',
      after: page => page.evaluate(() => setTimeout(() => {

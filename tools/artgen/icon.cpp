@@ -43,7 +43,8 @@ Bytes enlarged(const Bytes& icon, int size, int factor) {
         for (int x = 0; x < large; ++x) {
             const size_t from = (static_cast<size_t>(y / factor) * size + x / factor) * 3;
             const size_t to = (static_cast<size_t>(y) * large + x) * 3;
-            for (int channel = 0; channel < 3; ++channel) out[to + channel] = icon[from + channel];
+            for (int channel = 0; channel < 3; ++channel)
+                out[to + channel] = icon[from + channel];
         }
     }
     return out;

@@ -1,6 +1,7 @@
 // The page around the web edition. The document itself shows a loading line
 // and a bar; this script fetches and compiles intro.wasm while it downloads
-// (moving the bar), composes the music in the program, keeps the picture at
+// (moving the bar), paints the artwork and composes the music in the
+// program, keeps the picture at
 // the size the desktop's scale plan gives, and runs the intro in one of three
 // modes:
 //   index.html            live: the loading frame with its start line, then
@@ -58,6 +59,8 @@
   let pageFailed = false;
   let compiled = null;  // the compiled program, kept for watching again
   let musicBytes = null;
+  let artworkBlock = null;  // the artwork as painted and checked, for watching again
+  let artworkReady = null;  // true once the instance's artwork is all in place
 
   // Milliseconds since the navigation began at which each step was reached.
   const intro = {mode, errors: [], measured: null, touchScreen, timings: {}, silences: 0};
@@ -82,6 +85,8 @@
           'Reload the page; if that does not help, try a current Firefox, Chrome, Edge or Safari.',
     music: 'The intro could not make its music correctly in this browser.\n' +
            'Reload the page, or try another browser.',
+    artwork: 'The intro could not paint its pictures correctly in this browser.\n' +
+             'Reload the page, or try another browser.',
     start: 'The intro could not start.\nReload the page to try again.',
     stopped: 'The intro stopped because of an error.\nReload the page to try again.',
     memory: 'The browser ran out of memory for the intro.\nClose other tabs and reload the page.',
@@ -226,9 +231,10 @@
   const arrived = {'intro.wasm': 0, 'intro.js': 0};
   function countArrival(part, bytes) {
     arrived[part] += bytes;
-    const whole = PART_BYTES['intro.wasm'] + PART_BYTES['intro.js'];
+    const sum = counts => Object.keys(arrived).reduce((total, name) => total + counts[name], 0);
+    const whole = sum(PART_BYTES);
     if (!(whole > 0)) return;  // a page script the build did not write
-    setProgress((arrived['intro.wasm'] + arrived['intro.js']) / whole);
+    setProgress(sum(arrived) / whole);
   }
 
   // A copy of the response whose body counts what passes through it.
@@ -314,8 +320,55 @@
     Module = instance;
     window.Module = instance;  // for tests and the console
     numbers = JSON.parse(instance.UTF8ToString(instance._webNumbers()));
+    placeFont();
     fitView();
     return instance;
+  }
+
+  // The artwork: painted by the program the first time, one asset a task,
+  // and checked against the native build's; a later instance on this page is
+  // handed those bytes. The font comes first: the loading frame needs it.
+  function paintAsset(asset) {
+    if (Module._webPaintAsset(asset) !== 0) throw {words: WORDS.artwork, detail: intro.errors.join('\n')};
+  }
+
+  function checkArtwork() {
+    if (Module._webCheckArtwork() !== 0) throw {words: WORDS.artwork, detail: intro.errors.join('\n')};
+  }
+
+  function placeFont() {
+    if (artworkBlock) {
+      Module.HEAPU8.set(artworkBlock, Module._webArtworkBlock());
+      checkArtwork();
+      artworkReady = Promise.resolve(true);
+      return;
+    }
+    artworkReady = null;
+    paintAsset(Module._webFontAsset());
+  }
+
+  async function paintRest() {
+    if (artworkReady) return artworkReady;
+    const started = performance.now();
+    for (let asset = 0; asset < Module._webArtworkAssets(); ++asset) {
+      if (asset === Module._webFontAsset()) continue;
+      await new Promise(resolve => setTimeout(resolve, 0));
+      paintAsset(asset);
+    }
+    checkArtwork();
+    const block = Module._webArtworkBlock();
+    artworkBlock = Module.HEAPU8.slice(block, block + numbers.artworkBytes);
+    intro.paintMs = performance.now() - started;
+    return true;
+  }
+
+  // The rest of the artwork after the start line is up, while the visitor
+  // reads it; a failure is said at once.
+  function paintRestSoon() {
+    artworkReady = paintRest().catch(error => {
+      fail(error.words || WORDS.artwork, error.detail || String(error));
+      return false;
+    });
   }
 
   // The music: composed by the program the first time and checked against the
@@ -346,6 +399,7 @@
 
   async function loadEverything() {
     await loadProgram();
+    await paintRest();
     await placeMusic();
     loadingBox.style.display = 'none';
   }
@@ -381,6 +435,7 @@
     Module._webOfferStart(touchScreen ? 1 : 0);
     say(WORDS.prompt(touchScreen));
     intro.timings.startLine = performance.now();
+    paintRestSoon();
   }
 
   const start = async () => {
@@ -399,6 +454,7 @@
     Module.webAudioContext = context;
     Module.webAudioWorklet = context ? await prepareWorklet(context) : null;
     await nextPaint();  // "loading." shows while the rest starts up
+    if (!(await artworkReady)) return;
     if (Module._webStartLive() !== 0) {
       fail(WORDS.start, intro.errors.join('\n'));
       return;
