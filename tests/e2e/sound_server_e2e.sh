@@ -90,7 +90,7 @@ kill -STOP "$PULSE_PID"
 sleep 0.5
 [ "$(awk '{ print $3 }' "/proc/$PULSE_PID/stat")" = T ] || fail "the server did not stop"
 began=$(date +%s%N)
-xdotool key --window "$window" Escape
+press_escape "$window"
 timeout 3 tail --pid="$INTRO_PID" -f /dev/null || fail "Esc with the server frozen: no exit within 3 s"
 ended_after=$(awk -v ns=$(( $(date +%s%N) - began )) 'BEGIN { printf "%.2f", ns / 1e9 }')
 wait_intro_exit

@@ -11,7 +11,7 @@
 
 #include "asset_order.h"
 #include "assets/embedded_assets.h"
-#include "driver/web/web_entry.h"
+#include "platform/web/web_entry.h"
 #include "shared/run_hashes.h"
 #include "web/native_artwork.h"
 
