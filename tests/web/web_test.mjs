@@ -780,11 +780,14 @@ async function loadingTimeline(browser, base, preset, cpuRate) {
     if (seen.state === 'waiting' || seen.state === 'failed') break;
     await new Promise(resolve => setTimeout(resolve, 50));
   }
+  // The artwork is painted while the start line waits.
+  await page.waitForFunction(() => window.intro.paintMs !== undefined, {timeout: 3000, polling: 20}).catch(() => {});
   const times = await page.evaluate(() => {
     const navigation = performance.getEntriesByType('navigation')[0];
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
     return {documentArrived: navigation.responseEnd, firstText: paint ? paint.startTime : null,
-            timings: window.intro.timings, state: window.intro.state, composeMs: window.intro.composeMs};
+            timings: window.intro.timings, state: window.intro.state, composeMs: window.intro.composeMs,
+            paintMs: window.intro.paintMs};
   });
   await page.close();
   return {...times, waitingSeen, bars: [...bars]};
@@ -921,9 +924,11 @@ async function measureStartUp(browser, base) {
   }
   for (const rate of [1, 4]) {
     const seen = await loadingTimeline(browser, base, 'Fast 4G', rate);
-    if (seen.composeMs !== undefined) {
-      console.log(`processor slowed ${rate}x: composing the music ${seen.composeMs.toFixed(0)} ms`);
-    }
+    const timings = seen.timings || {};
+    const line = timings.startLine || seen.waitingSeen;
+    const painted = seen.paintMs !== undefined ? `, painting the artwork ${seen.paintMs.toFixed(0)} ms after it` : '';
+    console.log(`processor slowed ${rate}x on "Fast 4G": the start line +${(line - seen.documentArrived).toFixed(0)} ms` +
+                (seen.composeMs !== undefined ? `, composing the music ${seen.composeMs.toFixed(0)} ms` : '') + painted);
   }
   const {page, parts} = await visitTransfer(browser, `${base}/index.html`);
   await waitForState(page, ['waiting', 'failed'], 30000);
