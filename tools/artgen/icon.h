@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "artwork.h"
+#include "artwork/artwork.h"
 
 // Side of the square taken from the title; every desktop size divides it.
 constexpr int ICON_CROP_SIZE = 256;

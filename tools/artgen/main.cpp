@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <string>
 
-#include "artwork.h"
-#include "asset_order.h"
+#include "artwork/artwork.h"
+#include "artwork/asset_order.h"
+#include "artwork/glyphs.h"
 #include "assets/embedded_assets.h"
 #include "effects2d/pictures.h"
 #include "effects2d/prepared_pictures.h"
 #include "embed_writer.h"
-#include "glyphs.h"
 #include "icon.h"
 #include "png_file.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "asset_order.h"
+#include "artwork/asset_order.h"
 #include "assets/embedded_assets.h"
 #include "platform/web/web_entry.h"
 #include "shared/run_hashes.h"

@@ -1,13 +1,13 @@
 // The embedded artwork's assets in the order the program stores them, each
-// with its painter and its format: what artgen writes out, and what the web
-// edition paints in the page into the same block.
+// with its painter and its format: what tools/artgen writes out, and what
+// the web edition paints in the page into the same block.
 #pragma once
 
 #include <cstddef>
 
-#include "artwork.h"
+#include "artwork/artwork.h"
+#include "artwork/glyphs.h"
 #include "assets/embedded_assets.h"
-#include "glyphs.h"
 
 struct AssetPainter {
     const char* name;  // also the PNG's file name
