@@ -8,7 +8,8 @@ usage: scripts/web.sh [MODE] [--host ADDRESS] [--base-url URL]
   (no mode)        build build/web and serve it on port 8019 (PORT=... for another)
   --build          build only
   --test           build, then test it in headless Chromium and Firefox (tests/web)
-  --bench          build, then time a pass in Chromium beside the native build
+  --bench          build, then time a pass in Chromium (with and without SIMD)
+                   beside the native build
   --host ADDRESS   serve on ADDRESS instead of 127.0.0.1 (HOST=... likewise),
                    e.g. 0.0.0.0 to try the page from a phone on the same network
   --base-url URL   the address the folder will be served from (BASE_URL=...
@@ -71,6 +72,14 @@ HOST_TARGETS=(artgen desktop_icons floop_xm)
 [ "$MODE" = --test ] && HOST_TARGETS+=(introcapture)
 cmake --build "$HOST_BUILD" -j "$JOBS" --target "${HOST_TARGETS[@]}"
 
+# The program a second time without WebAssembly SIMD, for the browsers that
+# have none; the page script (below) counts its size too.
+emcmake cmake -S . -B build/web-build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DINTRO_HOST_BUILD="$HOST_BUILD" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
+    -DINTRO_WEB_BASE_URL="$BASE_URL" -DINTRO_WEB_SIMD=OFF -DINTRO_WEB_PROGRAM=intro-portable \
+    >build/web-build-portable.configure.log 2>&1 || { cat build/web-build-portable.configure.log; exit 1; }
+cmake --build build/web-build-portable -j "$JOBS" --target intro_web
+
 emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DINTRO_HOST_BUILD="$HOST_BUILD" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
     -DINTRO_WEB_BASE_URL="$BASE_URL" \
@@ -112,7 +121,8 @@ if [ "$MODE" = --bench ]; then
     echo "download: $(stat -c '%n %s' build/web/intro.wasm build/web/intro.js \
         build/web/index.html build/web/intro_page.js | tr '\n' ',')"
     echo "  compressed (gzip -9): wasm $(gzip -9c build/web/intro.wasm | wc -c)," \
-        "js $(gzip -9c build/web/intro.js | wc -c)"
+        "js $(gzip -9c build/web/intro.js | wc -c);" \
+        "without SIMD: wasm $(gzip -9c build/web/intro-portable.wasm | wc -c)"
     exit 0
 fi
 

@@ -207,7 +207,9 @@ function describe(info, expected) {
          (expected ? `${expected.clock} ${expected.row} ${expected.pixels} ${expected.sound}` : 'none');
 }
 
-async function testCapture(browser, base) {
+// Capture parity, in the program the browser picks; setup and label run it
+// again in the portable program (a browser without WebAssembly SIMD).
+async function testCapture(browser, base, setup = null, label = 'capture') {
   const table = fs.readFileSync(options.golden, 'utf8').split('\n')
                     .filter(line => line && !line.startsWith('#'))
                     .map(line => ({frame: Number(line.split(' ')[0]), what: line.split(' | ')[1] || ''}));
@@ -215,7 +217,7 @@ async function testCapture(browser, base) {
   const lastFrame = Math.max(...table.map(entry => entry.frame));
   const native = nativeCapture(lastFrame, SOUND_CHECK_FRAME);
 
-  const {page, problems} = await openPage(browser, `${base}/index.html?at=0&keep=4`);
+  const {page, problems} = await openPage(browser, `${base}/index.html?at=0&keep=4`, setup);
   await waitForState(page, ['captured', 'failed']);
   let matching = 0;
   const frames = [...new Set([...table.map(entry => entry.frame), SOUND_CHECK_FRAME])].sort((a, b) => a - b);
@@ -224,33 +226,33 @@ async function testCapture(browser, base) {
     const expected = native.lines.get(frame);
     const entry = table.find(entry => entry.frame === frame);
     if (sameLine(info, expected) && info.frame === frame) matching++;
-    else check(`capture frame ${frame} (${entry ? entry.what : 'sound check'})`, false, describe(info, expected));
+    else check(`${label} frame ${frame} (${entry ? entry.what : 'sound check'})`, false, describe(info, expected));
     if (frame !== SOUND_CHECK_FRAME) continue;
     const sound = Buffer.from(await base64Of(page, 'audio'), 'base64');
-    check('capture: the sound of the first 3 s equals introcapture\'s WAV sample for sample',
+    check(`${label}: the sound of the first 3 s equals introcapture's WAV sample for sample`,
           sound.length === native.sound.length && sound.equals(native.sound),
           `${sound.length} bytes against ${native.sound.length}`);
     const pixels = Buffer.from(await base64Of(page, 'pixels'), 'base64');
-    check('capture: the returned pixels are the frame that was hashed', hashPixels(pixels) === expected.pixels);
+    check(`${label}: the returned pixels are the frame that was hashed`, hashPixels(pixels) === expected.pixels);
     const canvas = await readCanvasAndFrame(page);
-    check('capture: the canvas shows that frame, opaque, at 512 x 384',
+    check(`${label}: the canvas shows that frame, opaque, at 512 x 384`,
           canvas.differing === 0 && canvas.width === SCREEN_WIDTH && canvas.height === SCREEN_HEIGHT,
           `${canvas.differing} differing channel values`);
     const viewDiffering = await viewDoublesScreen(page);
-    check('capture: the window shows it at twice its size, every pixel an even 2 x 2 block',
+    check(`${label}: the window shows it at twice its size, every pixel an even 2 x 2 block`,
           viewDiffering === 0, `${viewDiffering} view pixels differ (-1: the view is not 1024 x 768)`);
   }
-  check(`capture: ${frames.length} frames (title, invitation, closing, fades, the wrap) equal introcapture's`,
+  check(`${label}: ${frames.length} frames (title, invitation, closing, fades, the wrap) equal introcapture's`,
         matching === frames.length, `${matching} of ${frames.length}`);
-  check('capture: no error on the console', problems.length === 0, problems.join(' | '));
+  check(`${label}: no error on the console`, problems.length === 0, problems.join(' | '));
   await page.close();
 
   // A fresh page straight at a later time.
-  const direct = await openPage(browser, `${base}/index.html?at=60`);
+  const direct = await openPage(browser, `${base}/index.html?at=60`, setup);
   await waitForState(direct.page, ['captured', 'failed']);
   const info = await direct.page.evaluate(() => window.intro.frame);
   const expected = native.lines.get(3600);
-  check('capture: index.html?at=60 shows frame 3600 as introcapture renders it',
+  check(`${label}: index.html?at=60 shows frame 3600 as introcapture renders it`,
         info && info.frame === 3600 && sameLine(info, expected), info ? describe(info, expected) : 'no frame');
   await direct.page.close();
   return native;
@@ -903,11 +905,13 @@ async function testCaptureMemory(browser, base) {
 }
 
 async function measure(browser, base) {
-  const {page} = await openPage(browser, `${base}/index.html?bench`);
-  await waitForState(page, ['measured', 'failed'], 300000);
-  const figures = await page.evaluate(() => window.intro.measured);
-  console.log('web: ' + JSON.stringify(figures));
-  await page.close();
+  for (const [label, setup] of [['web', null], ['web without SIMD', NO_SIMD]]) {
+    const {page} = await openPage(browser, `${base}/index.html?bench`, setup);
+    await waitForState(page, ['measured', 'failed'], 300000);
+    const figures = await page.evaluate(() => ({program: window.intro.program, ...window.intro.measured}));
+    console.log(`${label}: ` + JSON.stringify(figures));
+    await page.close();
+  }
 }
 
 // Start-up on the presets: the first text, the intro's loading frame and the
@@ -937,10 +941,32 @@ async function measureStartUp(browser, base) {
   await page.close();
 }
 
+// A browser without WebAssembly SIMD, as the page sees one.
+const NO_SIMD = page => page.evaluateOnNewDocument(() => {
+  WebAssembly.validate = () => false;
+});
+
+// The portable program: picked where SIMD is missing, and to the bit the
+// same as introcapture and as the program built with SIMD.
+async function testPortable(browser, base) {
+  const {page} = await openPage(browser, `${base}/index.html?at=0`, NO_SIMD);
+  await waitForState(page, ['captured', 'failed']);
+  const picked = await page.evaluate(() => window.intro.program);
+  const plain = await openPage(browser, `${base}/index.html?at=0`);
+  await waitForState(plain.page, ['captured', 'failed']);
+  const usual = await plain.page.evaluate(() => window.intro.program);
+  check('portable: a browser without SIMD runs intro-portable, one with SIMD intro',
+        picked === 'intro-portable' && usual === 'intro', `${picked}, ${usual}`);
+  await page.close();
+  await plain.page.close();
+  await testCapture(browser, base, NO_SIMD, 'portable capture');
+}
+
 // The tests, each with the browsers it runs in; --only NAME,... runs some.
 const TESTS = [
   {name: 'capture', run: async (browser, base, state) => { state.native = await testCapture(browser, base); },
    browsers: ['chromium', 'firefox']},
+  {name: 'portable', run: testPortable, browsers: ['chromium']},
   {name: 'capture-memory', run: testCaptureMemory, browsers: ['chromium']},
   {name: 'download', run: testDownload, browsers: ['chromium']},
   {name: 'loading', run: testLoading, browsers: ['chromium']},

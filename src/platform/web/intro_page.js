@@ -1,5 +1,6 @@
 // The page around the web edition. The document itself shows a loading line
-// and a bar; this script fetches and compiles intro.wasm while it downloads
+// and a bar; this script fetches and compiles intro.wasm (intro-portable.wasm
+// where the browser has no WebAssembly SIMD) while it downloads
 // (moving the bar), paints the artwork and composes the music in the
 // program, keeps the picture at
 // the size the desktop's scale plan gives, and runs the intro in one of three
@@ -19,8 +20,16 @@
 'use strict';
 
 (function () {
-  // Written in by the build: the bytes of the program's two parts.
-  const PART_BYTES = {'intro.wasm': Number('@WASM_BYTES@'), 'intro.js': Number('@SCRIPT_BYTES@')};
+  // Written in by the build: the bytes of the program's two parts, in both
+  // its forms.
+  const PART_BYTES = {'intro.wasm': Number('@WASM_BYTES@'), 'intro.js': Number('@SCRIPT_BYTES@'),
+                      'intro-portable.wasm': Number('@PORTABLE_WASM_BYTES@'),
+                      'intro-portable.js': Number('@PORTABLE_SCRIPT_BYTES@')};
+  // The smallest module with a SIMD instruction (i8x16.splat, i8x16.popcnt):
+  // a browser that validates it runs the program built with SIMD, any other
+  // the portable one.
+  const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10,
+                                     10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
   // Frames rendered between two breaths of the page during a long capture.
   const CAPTURE_CHUNK_FRAMES = 240;
   // How long after the start the sound must have begun before the page says
@@ -228,7 +237,10 @@
   }
 
   // --- the program: fetched, compiled as it arrives, counted for the bar ---------
-  const arrived = {'intro.wasm': 0, 'intro.js': 0};
+  const program = WebAssembly.validate(SIMD_PROBE) ? 'intro' : 'intro-portable';
+  intro.program = program;
+  const WASM_PART = program + '.wasm', SCRIPT_PART = program + '.js';
+  const arrived = {[WASM_PART]: 0, [SCRIPT_PART]: 0};
   function countArrival(part, bytes) {
     arrived[part] += bytes;
     const sum = counts => Object.keys(arrived).reduce((total, name) => total + counts[name], 0);
@@ -267,26 +279,26 @@
   }
 
   async function compileProgram() {
-    const response = countedResponse(await fetchPart('intro.wasm'), 'intro.wasm');
+    const response = countedResponse(await fetchPart(WASM_PART), WASM_PART);
     try {
       if (typeof WebAssembly.compileStreaming === 'function') {
         return await WebAssembly.compileStreaming(response);
       }
       return await WebAssembly.compile(await response.arrayBuffer());
     } catch (error) {
-      throw {words: WORDS.load, detail: 'intro.wasm: ' + error.message};
+      throw {words: WORDS.load, detail: WASM_PART + ': ' + error.message};
     }
   }
 
   function loadScript() {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
-      script.src = 'intro.js';
+      script.src = SCRIPT_PART;
       script.onload = () => {
-        countArrival('intro.js', PART_BYTES['intro.js']);
+        countArrival(SCRIPT_PART, PART_BYTES[SCRIPT_PART]);
         resolve();
       };
-      script.onerror = () => reject({words: WORDS.fetch('intro.js'), detail: 'intro.js did not load'});
+      script.onerror = () => reject({words: WORDS.fetch(SCRIPT_PART), detail: SCRIPT_PART + ' did not load'});
       document.body.appendChild(script);
     });
   }
@@ -300,7 +312,7 @@
   // A fresh instance of the compiled program: fresh memory, as a new visit.
   async function startProgram() {
     if (typeof window.createIntro !== 'function') {
-      throw {words: WORDS.load, detail: 'intro.js defines no createIntro'};
+      throw {words: WORDS.load, detail: SCRIPT_PART + ' defines no createIntro'};
     }
     const instance = await window.createIntro({
       print: text => console.log(text),
@@ -311,7 +323,7 @@
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(compiled, imports)
             .then(made => receive(made, compiled))
-            .catch(error => fail(WORDS.load, 'intro.wasm: ' + error.message));
+            .catch(error => fail(WORDS.load, WASM_PART + ': ' + error.message));
         return {};
       },
       onAbort: what => fail(outOfMemory() ? WORDS.memory : WORDS.stopped, 'the program stopped: ' + what),
