@@ -609,6 +609,15 @@ async function testMissingParts(browser, base) {
           seen.spoken === seen.text, JSON.stringify(seen));
     await page.close();
   }
+  // The program never arriving: the page script says so once it stalls.
+  const stalled = await openPage(browser, `${base}/index.html`, intercept('intro.wasm', null), undefined,
+                                 'domcontentloaded');
+  await waitForState(stalled.page, ['failed'], 20000).catch(() => {});
+  const said = await stalled.page.evaluate(() => ({text: document.getElementById('message-text').textContent,
+                                                   reload: document.getElementById('reload').offsetParent !== null}));
+  check('missing: the program never arriving is said once nothing has come for a while, with a reload link',
+        /\(intro\.wasm\) could not be downloaded/.test(said.text) && said.reload, JSON.stringify(said));
+  await stalled.page.close();
   for (const address of [`${base}/${SUB_PATH}/`, `${base}/${SUB_PATH}`]) {
     const {page, problems} = await openPage(browser, `${address}?at=1`);
     await waitForState(page, ['captured', 'failed'], 30000).catch(() => {});

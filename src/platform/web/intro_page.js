@@ -37,6 +37,9 @@
   // gesture); and how often a silent page looks again.
   const SILENCE_CHECK_MS = 2000;
   const SILENCE_POLL_MS = 250;
+  // A part that has sent nothing for this long while the program downloads
+  // has stalled: the page says so rather than wait for good.
+  const STALL_MS = 10000;
   // ?at= and ?keep=: digits with at most one point; no sign, exponent, hex,
   // blank or infinity.
   const PLAIN_DECIMAL = /^(\d+\.?\d*|\.\d+)$/;
@@ -241,8 +244,10 @@
   intro.program = program;
   const WASM_PART = program + '.wasm', SCRIPT_PART = program + '.js';
   const arrived = {[WASM_PART]: 0, [SCRIPT_PART]: 0};
+  let lastArrival = performance.now();
   function countArrival(part, bytes) {
     arrived[part] += bytes;
+    lastArrival = performance.now();
     const sum = counts => Object.keys(arrived).reduce((total, name) => total + counts[name], 0);
     const whole = sum(PART_BYTES);
     if (!(whole > 0)) return;  // a page script the build did not write
@@ -402,8 +407,27 @@
     return new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
   }
 
+  // Rejects once no byte has come for STALL_MS, naming a part still missing.
+  function stallWatch() {
+    let timer = null;
+    const watching = new Promise((resolve, reject) => {
+      timer = setInterval(() => {
+        if (performance.now() - lastArrival < STALL_MS) return;
+        const part = Object.keys(arrived).find(name => !(arrived[name] >= PART_BYTES[name])) || WASM_PART;
+        reject({words: WORDS.fetch(part), detail: `${part}: nothing arrived for ${STALL_MS} ms`});
+      }, 500);
+    });
+    return {watching, stop: () => clearInterval(timer)};
+  }
+
   async function loadProgram() {
-    const [program] = await Promise.all([compileProgram(), loadScript()]);
+    const stall = stallWatch();
+    let program;
+    try {
+      [program] = await Promise.race([Promise.all([compileProgram(), loadScript()]), stall.watching]);
+    } finally {
+      stall.stop();
+    }
     compiled = program;
     intro.timings.compiled = performance.now();
     await startProgram();
