@@ -3,7 +3,8 @@
 # socket): when the server goes away and comes back, the intro's stream is on
 # the new server and its sink hears music again within a few seconds, the
 # picture going on meanwhile; with the server frozen (SIGSTOP), Esc still
-# ends it with status 0 and the exit line within 3 s.
+# ends it with status 0 and the exit line within 3 s. And the sound device
+# plays on while the watcher's look at the server's socket hangs in stat().
 source "$(dirname "$0")/lib.sh"
 for tool in pulseaudio pactl parec; do
     command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
@@ -85,6 +86,10 @@ heard_after=$(seconds_until_heard 10) ||
     fail "no sound on the restarted server within 10 s: $(tail -n12 "$WORK/stderr")"
 wait_for_picture 1024x768+0+0
 
+# A stuck file system: the device goes on while the watcher's stat() hangs.
+stuck=$(SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$SOCKET" PULSE_LATENCY_MSEC=100 \
+    timeout 60 "$STUCK_STAT_PROBE" 2>&1) || fail "$stuck"
+
 # A frozen server: Esc ends the intro all the same.
 kill -STOP "$PULSE_PID"
 sleep 0.5
@@ -96,4 +101,4 @@ ended_after=$(awk -v ns=$(( $(date +%s%N) - began )) 'BEGIN { printf "%.2f", ns 
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "Esc with the server frozen: status $INTRO_STATUS: $(cat "$WORK/stderr")"
 grep -q 'saatanan ikkuna' "$WORK/stdout" || fail "Esc with the server frozen: no exit line"
-echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s)"
+echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s; ${stuck#stuck stat: })"

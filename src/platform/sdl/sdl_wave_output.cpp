@@ -6,10 +6,11 @@
 // Two faults of a sound server are handled here. When the device goes away
 // (unplugged, or its server stops or restarts), SDL goes on calling the
 // callback at the device's pace, so the position keeps counting; a watcher
-// looks once a second and opens the device again until it is back, which
-// then plays on from where the stream is by then. When the server freezes, closing the device would
-// wait on SDL's audio thread for good, so the close is given a second and
-// then left to the system, which reclaims the device at exit.
+// looks once a second (without the lock the callback takes, as the look asks
+// the file system) and opens the device again until it is back, which then
+// plays on from where the stream is by then. When the server freezes, closing
+// the device would wait on SDL's audio thread for good, so the close is given
+// a second and then left to the system, which reclaims the device at exit.
 #include "platform/sdl/sdl_wave_output.h"
 
 #include <SDL.h>
@@ -116,23 +117,33 @@ ServerSocket serverSocket() {
 }
 
 // Gone: SDL says so (a device unplugged), or the server it played on is no
-// longer there (SDL goes on calling back as if all were well).
-bool deviceLost(const Shared& s) {
-    if (SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_STOPPED) return true;
-    if (!s.socket.watched) return false;
+// longer there (SDL goes on calling back as if all were well). Called without
+// the lock: it asks the file system, which may be slow, and the callback must
+// never wait for that.
+bool deviceLost(SDL_AudioDeviceID device, const ServerSocket& socket) {
+    if (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) return true;
+    if (!socket.watched) return false;
     const ServerSocket now = serverSocket();
-    return !now.exists || now.device != s.socket.device || now.inode != s.socket.inode ||
-           now.changed.tv_sec != s.socket.changed.tv_sec ||
-           now.changed.tv_nsec != s.socket.changed.tv_nsec;
+    return !now.exists || now.device != socket.device || now.inode != socket.inode ||
+           now.changed.tv_sec != socket.changed.tv_sec ||
+           now.changed.tv_nsec != socket.changed.tv_nsec;
 }
 
 // Once the device has gone, a new one in its place; the old one, whose
 // thread now only keeps time, is closed after the new one has taken over.
+// Only the watcher replaces the device, so what it read under the lock holds
+// while it looks without it.
 void replaceLostDevice(Shared& s, std::unique_lock<std::mutex>& guard) {
-    if (!deviceLost(s)) return;
+    const SDL_AudioDeviceID watched = s.device;
+    const ServerSocket socket = s.socket;
     const uintptr_t opening = s.liveOpening + 1;
     guard.unlock();
+    if (!deviceLost(watched, socket)) {
+        guard.lock();
+        return;
+    }
     const SDL_AudioDeviceID fresh = openDevice(s, opening);
+    const ServerSocket freshSocket = fresh != 0 ? serverSocket() : ServerSocket{};
     guard.lock();
     if (fresh == 0) return;
     if (!s.watching) {  // closing meanwhile: the new one is not wanted
@@ -143,7 +154,7 @@ void replaceLostDevice(Shared& s, std::unique_lock<std::mutex>& guard) {
     }
     const SDL_AudioDeviceID lost = s.device;
     s.device = fresh;
-    s.socket = serverSocket();
+    s.socket = freshSocket;
     s.liveOpening = opening;
     const bool playing = s.playing;
     // SDL's device lock is never taken with ours held: its audio thread
@@ -182,6 +193,7 @@ bool open(int32_t rate) {
     const uintptr_t opening = s.liveOpening + 1;
     guard.unlock();
     const SDL_AudioDeviceID device = openDevice(s, opening);
+    const ServerSocket socket = device != 0 ? serverSocket() : ServerSocket{};
     guard.lock();
     if (device == 0) {
         std::snprintf(error, sizeof error, "%s", SDL_GetError());
@@ -190,7 +202,7 @@ bool open(int32_t rate) {
         return false;
     }
     s.device = device;
-    s.socket = serverSocket();
+    s.socket = socket;
     s.liveOpening = opening;
     s.loop = WaveLoop{};
     s.playing = false;
