@@ -24,6 +24,7 @@
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"
 #include "shared/random.h"
+#include "shared/shown_name.h"
 
 namespace {
 
@@ -82,15 +83,19 @@ const char* whyModuleFailed(const char* name) {
 }
 
 bool reportLoadFailure(const char* fileName, const char* why) {
+    char shown[900];  // the name with its control characters escaped
+    showName(fileName, shown, sizeof shown);
     char what[1024];
-    std::snprintf(what, sizeof what, "cannot load %s", fileName);
+    std::snprintf(what, sizeof what, "cannot load %s", shown);
     return reportStartupFailure(what, why);
 }
 
 bool reportBothMissing(const char* fileName, const char* installed) {
+    char shown[900];
+    showName(installed, shown, sizeof shown);
     char why[1024];
     std::snprintf(why, sizeof why, "the file is missing (looked in the working folder and at %s)",
-                  installed);
+                  shown);
     return reportLoadFailure(fileName, why);
 }
 

@@ -133,3 +133,24 @@ wait_intro_exit() {
     wait "$INTRO_PID" || INTRO_STATUS=$?
     INTRO_PID=""
 }
+
+# Waits until process PID writes in FOLDER: it has a file there open that has
+# begun to grow, named or not (a file without a name is found through the
+# process's open files), or a name has appeared there (a complete PNG frame, a
+# file moved aside); so that a test stops a tool in the middle of writing.
+wait_writing() {  # wait_writing PID FOLDER
+    local pid=$1 folder before fd
+    folder=$(cd "$2" && pwd -P)
+    before=$(ls -A "$folder")
+    for _ in $(seq 3000); do
+        for fd in /proc/"$pid"/fd/*; do
+            case $(readlink "$fd" 2>/dev/null) in
+                "$folder"/*) [ "$(stat -L -c %s "$fd" 2>/dev/null || echo 0)" -gt 0 ] && return 0 ;;
+            esac
+        done
+        [ "$(ls -A "$folder")" != "$before" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "process $pid ended before it wrote in $2"
+        sleep 0.01
+    done
+    fail "process $pid wrote nothing in $2"
+}
