@@ -3,7 +3,10 @@
 # socket): when the server goes away and comes back, the intro's stream is on
 # the new server and its sink hears music again within a few seconds, the
 # picture going on meanwhile; with the server frozen (SIGSTOP), Esc still
-# ends it with status 0 and the exit line within 3 s.
+# ends it with status 0 and the exit line within 3 s. A server frozen or
+# missing when the intro starts does not stop it: the picture runs, one line
+# on standard error says there is no sound for now, and the sound comes when
+# the server does; Esc and SIGTERM end such a start-up at once.
 source "$(dirname "$0")/lib.sh"
 need_pulse
 mkdir -p "$WORK/run"
@@ -62,4 +65,67 @@ ended_after=$(awk -v ns=$(( $(date +%s%N) - began )) 'BEGIN { printf "%.2f", ns 
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "Esc with the server frozen: status $INTRO_STATUS: $(cat "$WORK/stderr")"
 grep -q 'saatanan ikkuna' "$WORK/stdout" || fail "Esc with the server frozen: no exit line"
-echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s)"
+
+seconds_since() { awk -v ns=$(( $(date +%s%N) - $1 )) 'BEGIN { printf "%.2f", ns / 1e9 }'; }
+
+# start_intro_timed: starts the intro on the server and notes when.
+start_intro_timed() {
+    STARTED=$(date +%s%N)
+    SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$SOCKET" start_intro "$WORK/run"
+}
+
+# The one line a start without sound prints.
+says_no_sound() {
+    [ "$(wc -l <"$WORK/stderr")" = 1 ] &&
+        grep -q '^intro: no sound for now: cannot open the audio device: ' "$WORK/stderr" ||
+        fail "$1: not the one line about the sound: $(cat "$WORK/stderr")"
+}
+
+# Esc and SIGTERM while start-up waits on a frozen server.
+for stop in Escape TERM; do
+    start_intro_timed
+    window=$(intro_window) || fail "no intro window with the server frozen"
+    began=$(date +%s%N)
+    if [ "$stop" = Escape ]; then xdotool key --window "$window" Escape; else kill -TERM "$INTRO_PID"; fi
+    timeout 3 tail --pid="$INTRO_PID" -f /dev/null ||
+        fail "$stop while starting with the server frozen: no exit within 3 s"
+    stop_after=$(seconds_since "$began")
+    wait_intro_exit
+    [ "$INTRO_STATUS" = 0 ] || fail "$stop while starting: status $INTRO_STATUS"
+    echo "$stop while starting with the server frozen: ended after $stop_after s"
+done
+
+# A frozen server at start: the picture runs; the sound comes when it thaws.
+start_intro_timed
+wait_for_picture 1024x768+0+0
+frozen_start=$(seconds_since "$STARTED")
+says_no_sound "with the server frozen"
+kill -CONT "$PULSE_PID"
+thawed_after=$(seconds_until_heard 10) || fail "no sound once the server thawed: $(cat "$WORK/stderr")"
+xdotool key Escape
+wait_intro_exit
+[ "$INTRO_STATUS" = 0 ] || fail "after a frozen start: status $INTRO_STATUS"
+
+# No server at start: the same; the sound comes when the server does.
+stop_pulse
+start_intro_timed
+wait_for_picture 1024x768+0+0
+missing_start=$(seconds_since "$STARTED")
+says_no_sound "without a server"
+start_pulse
+came_after=$(seconds_until_heard 10) || fail "no sound once the server came: $(cat "$WORK/stderr")"
+xdotool key Escape
+wait_intro_exit
+[ "$INTRO_STATUS" = 0 ] || fail "after a start without a server: status $INTRO_STATUS"
+grep -q 'saatanan ikkuna' "$WORK/stdout" || fail "after a start without a server: no exit line"
+
+# For comparison, the same start with the server running.
+start_intro_timed
+wait_for_picture 1024x768+0+0
+running_start=$(seconds_since "$STARTED")
+[ ! -s "$WORK/stderr" ] || fail "with the server running the intro said: $(cat "$WORK/stderr")"
+xdotool key Escape
+wait_intro_exit
+echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s;" \
+    "picture ${frozen_start} s after start with the server frozen, ${missing_start} s without one, ${running_start} s with it running;" \
+    "heard ${thawed_after} s after the thaw and ${came_after} s after the server came)"

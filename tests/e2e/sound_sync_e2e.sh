@@ -4,9 +4,11 @@
 # run's frames (introcapture), the sound's the recording of the sink's monitor
 # matched against xm2wav's render; both taken at known moments by sync_probe.
 # Measured at start on an idle sink, then after the server restarts once, after
-# it is gone for 20 s and after it is frozen for 10 s; and at start beside a
-# silence stream of low latency and one of the player's default latency. Each
-# median offset must lie within 50 ms; the offsets are printed.
+# it is gone for 20 s and after it is frozen for 10 s; at start beside a
+# silence stream of low latency and one of the player's default latency; and
+# with a server that comes only after the intro has started. Each median
+# offset must lie within 50 ms; the offsets are printed, with how long the
+# sound took to come back once the server was there again.
 source "$(dirname "$0")/lib.sh"
 : "${SYNC_PROBE:?the sync probe}"
 need_pulse
@@ -60,6 +62,36 @@ wait_for_sound() {
     fail "no sound in $1 within 30 s: $(tail -n5 "$WORK/stderr")"
 }
 
+# Seconds from the start of the recording $1 to its first sound.
+first_sound_seconds() {
+    { cmp "$1" /dev/zero 2>/dev/null || true; } | sed -nE 's/.*differ: (byte|char) ([0-9]+),.*/\2/p' |
+        awk '{ printf "%.2f", ($1 - 1) / 176400 }'
+}
+
+# Waits until the recording $1 has grown past $2 bytes by half a second.
+wait_for_growth() {
+    for _ in $(seq 300); do
+        [ "$(stat -c %s "$1")" -gt $(($2 + 88200)) ] && return 0
+        sleep 0.1
+    done
+    fail "the recording did not go on within 30 s"
+}
+
+# A server that comes (back): its recording, and how soon after the server
+# was started the sound was there (at most the time the recorder took to
+# start, where the recording has sound from its first byte).
+server_back() {
+    local began recording
+    began=$(date +%s%N)
+    start_pulse
+    record "$1"
+    recording=$(date +%s%N)
+    wait_for_sound "$1"
+    awk -v what="$2" -v began="$began" -v recording="$recording" -v first="$(first_sound_seconds "$1")" \
+        'BEGIN { printf "%s: sound %s %.2f s of starting the server\n", what,
+                 (first > 0 ? "after" : "there within"), (recording - began) / 1e9 + first }'
+}
+
 EXEC_TIMES=()
 CHECKPOINTS=()
 # checkpoint NAME RECORDING: screenshots with the recording's growth around
@@ -90,19 +122,19 @@ start_pulse
 record "$WORK/idle-1.raw"
 run_intro
 checkpoint start "$WORK/idle-1.raw"
-kill -9 "$PULSE_PID"
+stop_pulse
 sleep 0.2  # the restart's gap
-start_pulse
-record "$WORK/idle-2.raw"
+server_back "$WORK/idle-2.raw" restart
 checkpoint restart "$WORK/idle-2.raw"
-kill -9 "$PULSE_PID"
+stop_pulse
 sleep 20  # the long stop
-start_pulse
-record "$WORK/idle-3.raw"
+server_back "$WORK/idle-3.raw" "stop of 20 s"
 checkpoint stop-20s "$WORK/idle-3.raw"
+frozen_at=$(stat -c %s "$WORK/idle-3.raw")
 kill -STOP "$PULSE_PID"
 sleep 10  # the freeze
 kill -CONT "$PULSE_PID"
+wait_for_growth "$WORK/idle-3.raw" "$frozen_at"
 checkpoint freeze-10s "$WORK/idle-3.raw"
 end_intro
 
@@ -115,6 +147,14 @@ for latency in 20 ""; do
     checkpoint "beside-silence${latency:+-${latency}ms}" "$WORK/silence${latency}.raw"
     end_intro
 done
+
+# No server when the intro starts: it plays on silently and takes the sound up.
+stop_pulse
+run_intro
+sleep 3  # the intro without a server
+server_back "$WORK/late.raw" "server started late"
+checkpoint server-late "$WORK/late.raw"
+end_intro
 
 # The screenshots' places among the driven run's frames: each within a few
 # seconds before its moment since the intro began.

@@ -32,10 +32,12 @@ def read_shots(path):
     return shots, growth
 
 
-def recording_lead(growth):
+def recording_lead(growth, moment):
     """Seconds of recording there are at wall-clock time 0, taken from the
-    growth that came soonest after its sound."""
-    return max(size / BYTES_PER_SECOND - time for time, size in growth)
+    growth within half a second of the moment that came soonest after its
+    sound (a sink that catches up after a hiccup records faster for a while)."""
+    return max(size / BYTES_PER_SECOND - time for time, size in growth
+               if abs(time - moment) < 0.5)
 
 
 def heard_seconds(recording, render, size, near_seconds):
@@ -70,12 +72,11 @@ def main():
         name, shots_path, recording_path = checkpoint.split(":")
         shots, growth = read_shots(shots_path)
         recording = open(recording_path, "rb").read()
-        lead = recording_lead(growth)
         prefix = shots_path[:-len(".shots")]
         offsets = []
         for index, time in shots:
             picture, share = pictures[f"{prefix}-{index}.bgra"]
-            size = int((time + lead) * BYTES_PER_SECOND)
+            size = int((time + recording_lead(growth, time)) * BYTES_PER_SECOND)
             heard = heard_seconds(recording, render, min(size, len(recording)), picture)
             if heard is not None and share > 0.5:
                 offsets.append(picture - heard)
@@ -85,8 +86,9 @@ def main():
             continue
         median = statistics.median(offsets)
         spread = max(offsets) - min(offsets)
+        each = " ".join(f"{offset * 1000:+.0f}" for offset in offsets)
         print(f"{name}: picture ahead of the sound by {median * 1000:+.0f} ms "
-              f"(median of {len(offsets)}, spread {spread * 1000:.0f} ms)")
+              f"(median of {len(offsets)}, spread {spread * 1000:.0f} ms: {each})")
         failed |= abs(median) > tolerance
     sys.exit(1 if failed else 0)
 
