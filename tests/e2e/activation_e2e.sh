@@ -58,7 +58,7 @@ shown=$(presents_in_a_second)
 [ "$shown" -gt 10 ] || fail "only $shown frames presented in the second after the window came back"
 
 kill "$THIEF_PID" 2>/dev/null
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS"
 echo "activation: ok (hidden 0 frames in a second, $shown after coming back)"

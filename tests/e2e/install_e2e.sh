@@ -58,7 +58,7 @@ window=$(intro_window) || fail "no window: $(cat "$WORK/stderr")"
 [ -n "$window" ] || fail "no window found: $(cat "$WORK/stderr")"
 wait_for_picture 1024x768+0+0
 window=$(intro_window)  # the renderer may have replaced the first window
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
 [ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"

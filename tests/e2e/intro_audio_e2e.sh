@@ -29,7 +29,8 @@ for _ in $(seq 300); do
     [ -n "$start" ] && [ "$(stat -c %s "$WORK/music.raw")" -ge $((start + COMPARED_BYTES)) ] && break
     sleep 0.1
 done
-xdotool key Escape
+wait_for_picture 1024x768+0+0
+press_escape "$(intro_window)"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
 [ -n "$start" ] || fail "intro wrote only silence ($(stat -c %s "$WORK/music.raw") bytes)"

@@ -31,7 +31,8 @@ for _ in $(seq 300); do
     [ -n "$start" ] && [ "$(stat -c %s "$WORK/music.raw")" -ge $((start + PLAYED_BYTES)) ] && break
     sleep 0.1
 done
-xdotool key Escape
+wait_for_picture 1024x768+0+0
+press_escape "$(intro_window)"
 wait_intro_exit
 reports=$(grep -c 'WARNING: ThreadSanitizer' "$WORK/stderr" || true)
 [ "$reports" = 0 ] || fail "$reports ThreadSanitizer reports: $(grep -A30 -m1 'WARNING: ThreadSanitizer' "$WORK/stderr")"

@@ -14,14 +14,21 @@ fail() {
     exit 1
 }
 
+# Runs on every way out, a failed command under set -e included, so it must
+# not stop at its own first failure (a program that has already ended).
 cleanup() {
+    set +e
     [ -n "$INTRO_PID" ] && kill -9 "$INTRO_PID" 2>/dev/null
     # TERM lets Xvfb remove its lock file and socket for the next run.
-    for pid in $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
+    for pid in $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+# A signal (CTest's timeout, Ctrl-C) ends the script through the EXIT trap too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Starts Xvfb on a free display (WIDTHxHEIGHT) and a minimal window manager,
 # trying again on another display when either does not come up.
@@ -67,6 +74,16 @@ start_intro() {
 
 intro_window() {
     timeout 10 xdotool search --sync --name '^Tarvex2001 invitation intro by Orlith$' | head -n1
+}
+
+# Presses and releases Esc as the keyboard would (the server's test
+# extension), once WINDOW is mapped and has the keyboard. A key event sent
+# to a window instead can go astray: xdotool then releases it into a window
+# that has just closed, dies of BadWindow and leaves Esc held down, so the
+# server repeats it into every later window.
+press_escape() {
+    "$X11PROBE" wait-keyboard "$1" 10 || fail "window $1 never got the keyboard"
+    xdotool key Escape
 }
 
 screenshot() { import -window root "$1"; }

@@ -48,7 +48,7 @@ mkfifo "$WORK/pipe"
 INTRO_PID=$!
 window=$(intro_window) || fail "closed pipe: no intro window"
 wait_for_picture 1024x768+0+0
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit line to a closed pipe: status $INTRO_STATUS: $(own_stderr)"
 

@@ -21,7 +21,7 @@ is_black "$WORK/shot.png" 20 384 || fail "left bar is not black: $(pixel "$WORK/
 is_black "$WORK/shot.png" 1260 384 || fail "right bar is not black"
 region_brighter "$WORK/shot.png" 1024x768+128+0 0.02 || fail "the picture is black"
 "$X11PROBE" cursor-hidden || fail "the pointer is visible"
-xdotool key --window "$window" Escape
+press_escape "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "Esc: exit status $INTRO_STATUS"
 printf '\nsaatanan ikkuna\n\n' | cmp -s - "$WORK/stdout" || fail "console line: $(od -c "$WORK/stdout")"

@@ -77,7 +77,7 @@ start_intro "$WORK/elsewhere" "$WORK/moved/$name-linux-x86_64/tarvex2001"
 window=$(intro_window) || fail "no window: $(cat "$WORK/stderr")"
 [ -n "$window" ] || fail "no window: $(cat "$WORK/stderr")"
 wait_for_picture 1024x768+0+0
-xdotool key Escape
+press_escape "$(intro_window)"
 wait_intro_exit
 [ "$INTRO_STATUS" -eq 0 ] || fail "the archive's intro exited $INTRO_STATUS: $(cat "$WORK/stderr")"
 echo "the unpacked intro ran from $WORK/elsewhere and ended with status 0"

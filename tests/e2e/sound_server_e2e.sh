@@ -3,10 +3,12 @@
 # socket): when the server goes away and comes back, the intro's stream is on
 # the new server and its sink hears music again within a few seconds, the
 # picture going on meanwhile; with the server frozen (SIGSTOP), Esc still
-# ends it with status 0 and the exit line within 3 s. A server frozen or
-# missing when the intro starts does not stop it: the picture runs, one line
-# on standard error says there is no sound for now, and the sound comes when
-# the server does; Esc and SIGTERM end such a start-up at once.
+# ends it with status 0 and the exit line within 3 s. The sound device plays
+# on while the watcher's look at the server's socket hangs in stat(). A
+# server frozen or missing when the intro starts does not stop it: the
+# picture runs, one line on standard error says there is no sound for now,
+# and the sound comes when the server does; Esc and SIGTERM end such a
+# start-up at once.
 source "$(dirname "$0")/lib.sh"
 need_pulse
 mkdir -p "$WORK/run"
@@ -54,12 +56,16 @@ heard_after=$(seconds_until_heard 10) ||
     fail "no sound on the restarted server within 10 s: $(tail -n12 "$WORK/stderr")"
 wait_for_picture 1024x768+0+0
 
+# A stuck file system: the device goes on while the watcher's stat() hangs.
+stuck=$(SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$SOCKET" PULSE_LATENCY_MSEC=100 \
+    timeout 60 "$STUCK_STAT_PROBE" 2>&1) || fail "$stuck"
+
 # A frozen server: Esc ends the intro all the same.
 kill -STOP "$PULSE_PID"
 sleep 0.5
 [ "$(awk '{ print $3 }' "/proc/$PULSE_PID/stat")" = T ] || fail "the server did not stop"
 began=$(date +%s%N)
-xdotool key --window "$window" Escape
+press_escape "$window"
 timeout 3 tail --pid="$INTRO_PID" -f /dev/null || fail "Esc with the server frozen: no exit within 3 s"
 ended_after=$(awk -v ns=$(( $(date +%s%N) - began )) 'BEGIN { printf "%.2f", ns / 1e9 }')
 wait_intro_exit
@@ -86,7 +92,7 @@ for stop in Escape TERM; do
     start_intro_timed
     window=$(intro_window) || fail "no intro window with the server frozen"
     began=$(date +%s%N)
-    if [ "$stop" = Escape ]; then xdotool key --window "$window" Escape; else kill -TERM "$INTRO_PID"; fi
+    if [ "$stop" = Escape ]; then press_escape "$window"; else kill -TERM "$INTRO_PID"; fi
     timeout 3 tail --pid="$INTRO_PID" -f /dev/null ||
         fail "$stop while starting with the server frozen: no exit within 3 s"
     stop_after=$(seconds_since "$began")
@@ -102,7 +108,7 @@ frozen_start=$(seconds_since "$STARTED")
 says_no_sound "with the server frozen"
 kill -CONT "$PULSE_PID"
 thawed_after=$(seconds_until_heard 10) || fail "no sound once the server thawed: $(cat "$WORK/stderr")"
-xdotool key Escape
+press_escape "$(intro_window)"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "after a frozen start: status $INTRO_STATUS"
 
@@ -114,7 +120,7 @@ missing_start=$(seconds_since "$STARTED")
 says_no_sound "without a server"
 start_pulse
 came_after=$(seconds_until_heard 10) || fail "no sound once the server came: $(cat "$WORK/stderr")"
-xdotool key Escape
+press_escape "$(intro_window)"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "after a start without a server: status $INTRO_STATUS"
 grep -q 'saatanan ikkuna' "$WORK/stdout" || fail "after a start without a server: no exit line"
@@ -124,8 +130,8 @@ start_intro_timed
 wait_for_picture 1024x768+0+0
 running_start=$(seconds_since "$STARTED")
 [ ! -s "$WORK/stderr" ] || fail "with the server running the intro said: $(cat "$WORK/stderr")"
-xdotool key Escape
+press_escape "$(intro_window)"
 wait_intro_exit
-echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s;" \
+echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s; ${stuck#stuck stat: };" \
     "picture ${frozen_start} s after start with the server frozen, ${missing_start} s without one, ${running_start} s with it running;" \
     "heard ${thawed_after} s after the thaw and ${came_after} s after the server came)"

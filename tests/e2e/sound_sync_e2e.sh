@@ -111,7 +111,7 @@ run_intro() {
 }
 
 end_intro() {
-    xdotool key Escape
+    press_escape "$(intro_window)"
     wait_intro_exit
     [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
     stop_helpers

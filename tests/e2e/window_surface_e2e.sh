@@ -13,19 +13,20 @@ shoot() {
     shift
     (SDL_VIDEODRIVER=x11 exec env "$@" "$STILL_PICTURE" >"$WORK/still.log" 2>&1) &
     INTRO_PID=$!
-    local window
-    window=$(timeout 10 xdotool search --sync --name '^still picture$' | head -n1) ||
+    timeout 10 xdotool search --sync --name '^still picture$' >/dev/null ||
         fail "no still picture window"
     # Settled once the window manager has made it full-screen: two shots alike.
     screenshot "$shot"
+    local settled=""
     for _ in $(seq 50); do
         sleep 0.2
         screenshot "$WORK/again.png"
         [ "$(compare -metric AE "$shot" "$WORK/again.png" null: 2>&1)" = 0 ] &&
-            ! is_black "$shot" "$middle_x" "$middle_y" && break
+            ! is_black "$shot" "$middle_x" "$middle_y" && settled=1 && break
         mv "$WORK/again.png" "$shot"
     done
-    xdotool key --window "$window" Escape
+    [ -n "$settled" ] || fail "the still picture did not settle lit: $(cat "$WORK/still.log")"
+    press_escape "$(xdotool search --name '^still picture$' | head -n1)"
     wait_intro_exit
     [ "$INTRO_STATUS" = 0 ] || fail "still picture: exit status $INTRO_STATUS"
 }

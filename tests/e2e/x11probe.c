@@ -5,6 +5,11 @@
  *                           polls the root window's region WxH+X+Y until a pixel
  *                           is not black, then prints the wall clock in
  *                           nanoseconds since the epoch; exits 1 on timeout
+ *   x11probe wait-keyboard WINDOW SECONDS
+ *                           polls until WINDOW is mapped and a key pressed now
+ *                           would reach it (it or a child has the focus, or the
+ *                           focus follows the pointer and the pointer is over
+ *                           it); exits 1 on timeout or when WINDOW is gone
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -78,6 +83,70 @@ static int waitLit(Display* display, char** region, double seconds) {
     return 1;
 }
 
+static int windowGone;
+
+static int noteGoneWindow(Display* display, XErrorEvent* error) {
+    (void)display;
+    if (error->error_code == BadWindow) windowGone = 1;
+    return 0;
+}
+
+/* Whether window is ancestor itself or one of its ancestors. */
+static int isWithin(Display* display, Window window, Window ancestor) {
+    while (window != None && !windowGone) {
+        if (window == ancestor) return 1;
+        Window root, parent, *children = NULL;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+        if (children != NULL) XFree(children);
+        if (window == root) return 0;
+        window = parent;
+    }
+    return 0;
+}
+
+/* Whether the innermost window under the pointer lies within window. */
+static int pointerOver(Display* display, Window window) {
+    Window at = DefaultRootWindow(display), root, child;
+    int rootX, rootY, x, y;
+    unsigned mask;
+    while (XQueryPointer(display, at, &root, &child, &rootX, &rootY, &x, &y, &mask) &&
+           child != None) {
+        at = child;
+    }
+    return isWithin(display, at, window);
+}
+
+static int takesKeys(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+        return 0;
+    }
+    Window focus;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None) return 0;
+    if (focus != PointerRoot && isWithin(display, focus, window)) return 1;
+    /* Keys go to the window under the pointer when the focus is the root
+     * (PointerRoot) or an ancestor such as the window manager's frame. */
+    return (focus == PointerRoot || isWithin(display, window, focus)) &&
+           pointerOver(display, window);
+}
+
+static int waitKeyboard(Display* display, Window window, double seconds) {
+    XSetErrorHandler(noteGoneWindow);
+    const long long end = wallNanoseconds() + (long long)(seconds * 1e9);
+    while (wallNanoseconds() < end) {
+        const int ready = takesKeys(display, window);
+        XSync(display, False);
+        if (windowGone) return 1;
+        if (ready) return 0;
+        struct timespec pause = {0, 10000000};
+        nanosleep(&pause, NULL);
+    }
+    return 1;
+}
+
 int main(int argc, char** argv) {
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
@@ -91,9 +160,12 @@ int main(int argc, char** argv) {
         status = cursorHidden(display);
     } else if (argc == 7 && strcmp(argv[1], "wait-lit") == 0) {
         status = waitLit(display, argv + 2, atof(argv[6]));
+    } else if (argc == 4 && strcmp(argv[1], "wait-keyboard") == 0) {
+        status = waitKeyboard(display, (Window)strtoul(argv[2], NULL, 0), atof(argv[3]));
     } else {
         fprintf(stderr,
-                "usage: x11probe close WINDOW | cursor-hidden | wait-lit W H X Y SECONDS\n");
+                "usage: x11probe close WINDOW | cursor-hidden | wait-lit W H X Y SECONDS |"
+                " wait-keyboard WINDOW SECONDS\n");
     }
     XCloseDisplay(display);
     return status;

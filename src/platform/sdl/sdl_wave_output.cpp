@@ -6,7 +6,8 @@
 // to SDL's audio.
 //
 // The sound server's faults are met here. A watcher thread opens the device
-// and, once a second, looks whether it is still there. Opening gets a bounded
+// and, once a second, looks whether it is still there (without the lock the
+// callback takes, as the look asks the file system). Opening gets a bounded
 // time at start: a server that does not answer or a device that does not
 // exist leaves the stream keeping time without a device, and the watcher
 // takes one up when it comes. When the device goes away (unplugged, or its
@@ -76,6 +77,7 @@ struct Shared {
     // The clock's anchor and rate, for position without the lock.
     std::atomic<int64_t> anchorNs{HEARD_NO_ANCHOR};
     std::atomic<int32_t> rate;
+    std::atomic<uint64_t> framesHanded;  // by the live opening's callbacks since open
     uint32_t playDelayMs;  // of the last play; the caller's alone
 };
 
@@ -112,6 +114,7 @@ void SDLCALL feedDevice(void* opening, Uint8* stream, int length) {
         return;
     }
     const int64_t frame = streamFrameToHand(s.clock, nowNs(), byteCount / WAVE_FRAME_BYTES);
+    s.framesHanded.fetch_add(byteCount / WAVE_FRAME_BYTES, std::memory_order_relaxed);
     if (!s.playing || s.loop.buffer == nullptr) {
         std::memset(stream, 0, byteCount);
         return;
@@ -252,6 +255,7 @@ bool open(int32_t rate) {
     s.wanted.callback = feedDevice;
     s.clock = makeHeardClock(rate);
     s.rate.store(rate);
+    s.framesHanded.store(0);
     s.anchorNs.store(HEARD_NO_ANCHOR);
     s.loop = WaveLoop{};
     s.playing = false;
@@ -351,4 +355,8 @@ const WaveOutput SDL_WAVE_OUTPUT = {
 
 const WaveOutput* sdlWaveOutput() {
     return &SDL_WAVE_OUTPUT;
+}
+
+uint64_t sdlWaveFramesHanded() {
+    return shared().framesHanded.load(std::memory_order_relaxed);
 }
