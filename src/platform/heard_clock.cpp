@@ -91,7 +91,14 @@ int64_t streamFrameToHand(HeardClock& clock, int64_t nowNs, uint32_t frames) {
     clock.handedFrames += frames;
     if (clock.anchorNs == HEARD_NO_ANCHOR) return 0;
     // From the origin, so that one callback's frames follow the last's exactly.
-    return nsToFrames(clock.originNs - clock.anchorNs, clock.rate) + static_cast<int64_t>(handed);
+    const int64_t frame =
+        nsToFrames(clock.originNs - clock.anchorNs, clock.rate) + static_cast<int64_t>(handed);
+    // Never behind what is heard by now (a frame of rounding after running
+    // dry): the filler rewrites what is heard, and the device must not read it.
+    const int64_t heard = nsToFrames(nowNs - clock.anchorNs, clock.rate);
+    if (frame >= heard) return frame;
+    clock.originNs += framesToNs(static_cast<uint64_t>(heard - frame), clock.rate) + 1;
+    return heard;
 }
 
 uint64_t heardFrames(const HeardClock& clock, int64_t nowNs) {

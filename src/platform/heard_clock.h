@@ -58,8 +58,9 @@ void beginHeardOpening(HeardClock& clock);
 // at nowNs: never before nowNs (a device not started or run dry plays at once).
 int64_t nextHeardNs(const HeardClock& clock, int64_t nowNs);
 // A callback at nowNs that hands frames frames: the stream frame the first of
-// them is to be, negative before the anchor (silence until frame 0) and
-// meaningless while clock has no anchor. Moves the model on.
+// them is to be, never one heard before nowNs, negative before the anchor
+// (silence until frame 0) and meaningless while clock has no anchor. Moves
+// the model on.
 int64_t streamFrameToHand(HeardClock& clock, int64_t nowNs, uint32_t frames);
 // Frames of the stream heard by nowNs: 0 before the anchor and without one.
 uint64_t heardFrames(const HeardClock& clock, int64_t nowNs);

@@ -33,6 +33,7 @@ struct SimRun {
     int64_t lastFrame = 0;         // the stream frame handed last, plus its length
     int64_t worstErrorFrames = 0;  // of the frames handed, how far from the heard one
     int64_t discontinuities = 0;   // callbacks not following the one before
+    int64_t readsBehind = 0;       // callbacks handed a frame already heard
 
     explicit SimRun(int64_t holdsFrames) : device{holdsFrames} {}
 
@@ -58,6 +59,9 @@ struct SimRun {
             const int64_t heardNs = nowNs + device.queuedFrames * 1000000000 / RATE;
             const int64_t expected = (heardNs - clock.anchorNs) * RATE / 1000000000;
             worstErrorFrames = std::max(worstErrorFrames, std::abs(frame - expected));
+            // What is heard by now the filler may be rewriting: never read.
+            const auto heard = static_cast<int64_t>(heardFrames(clock, nowNs));
+            if (frame < heard) ++readsBehind;
             if (frame != lastFrame) ++discontinuities;
             lastFrame = frame + CALLBACK_FRAMES;
         }
@@ -101,6 +105,7 @@ TEST(HeardClock, TheFrameHandedIsTheOneHeardWhenItPlays) {
         run.advance(10000);
         EXPECT_LE(run.worstErrorFrames, TOLERANCE_FRAMES);
         EXPECT_EQ(run.discontinuities, 0);
+        EXPECT_EQ(run.readsBehind, 0);
     }
 }
 
@@ -134,6 +139,7 @@ TEST(HeardClock, AfterAFreezeTheDevicePlaysWhereTheClockIs) {
         run.worstErrorFrames = 0;
         run.advance(3000);
         EXPECT_LE(run.worstErrorFrames, TOLERANCE_FRAMES);
+        EXPECT_EQ(run.readsBehind, 0);
     }
 }
 

@@ -78,7 +78,9 @@ struct Shared {
     std::atomic<int64_t> anchorNs{HEARD_NO_ANCHOR};
     std::atomic<int32_t> rate;
     std::atomic<uint64_t> framesHanded;  // by the live opening's callbacks since open
-    uint32_t playDelayMs;  // of the last play; the caller's alone
+    std::atomic<bool> feeding;           // a callback is reading the loop
+    std::atomic<uint64_t> lastPosition;  // what position gave last; the playback thread's
+    uint32_t playDelayMs;                // of the last play; the caller's alone
 };
 
 Shared& shared() {
@@ -105,11 +107,9 @@ void copyStream(uint8_t* destination, uint32_t byteCount, const WaveLoop& loop, 
     copyFromLoop(destination, byteCount, loop, static_cast<uint64_t>(frame) * WAVE_FRAME_BYTES);
 }
 
-void SDLCALL feedDevice(void* opening, Uint8* stream, int length) {
-    Shared& s = shared();
-    const uint32_t byteCount = static_cast<uint32_t>(length);
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (reinterpret_cast<uintptr_t>(opening) != s.liveOpening) {
+// One callback's sound: silence for an earlier opening or before play.
+void feedOpening(Shared& s, uintptr_t opening, uint8_t* stream, uint32_t byteCount) {
+    if (opening != s.liveOpening) {
         std::memset(stream, 0, byteCount);
         return;
     }
@@ -120,6 +120,19 @@ void SDLCALL feedDevice(void* opening, Uint8* stream, int length) {
         return;
     }
     copyStream(stream, byteCount, s.loop, frame);
+}
+
+// The device reads the loop from what is heard on, and the filler rewrites
+// what has been heard: while a callback reads, the position stands still, so
+// that the filler never rewrites what the callback may be reading. Set before
+// the callback reads the clock, cleared once it has copied.
+void SDLCALL feedDevice(void* opening, Uint8* stream, int length) {
+    Shared& s = shared();
+    const uint32_t byteCount = static_cast<uint32_t>(length);
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.feeding.store(true);
+    feedOpening(s, reinterpret_cast<uintptr_t>(opening), stream, byteCount);
+    s.feeding.store(false, std::memory_order_release);
 }
 
 // Opens the default device for the given opening, running from the start (its
@@ -281,15 +294,22 @@ void play(const WaveLoop& loop) {
     s.loop = loop;
     s.playing = true;
     s.clock.anchorNs = s.device != 0 ? nextHeardNs(s.clock, now) : now;
+    s.lastPosition.store(0);
     s.anchorNs.store(s.clock.anchorNs, std::memory_order_release);
     s.playDelayMs = static_cast<uint32_t>((s.clock.anchorNs - now) / 1000000);
 }
 
+// The clock is read before the callback's flag: a callback that has not
+// raised it yet reads the clock later, and so from this position on.
 uint64_t position() {
     Shared& s = shared();
     HeardClock clock = makeHeardClock(s.rate.load());
     clock.anchorNs = s.anchorNs.load(std::memory_order_acquire);
-    return heardFrames(clock, nowNs()) * WAVE_FRAME_BYTES;
+    const uint64_t heard = heardFrames(clock, nowNs()) * WAVE_FRAME_BYTES;
+    const uint64_t last = s.lastPosition.load(std::memory_order_relaxed);
+    if (s.feeding.load()) return last;
+    s.lastPosition.store(heard, std::memory_order_relaxed);
+    return heard;
 }
 
 uint32_t playDelayMilliseconds() {
@@ -302,6 +322,7 @@ void reset() {
     s.playing = false;
     s.loop = WaveLoop{};
     s.clock.anchorNs = HEARD_NO_ANCHOR;
+    s.lastPosition.store(0);
     s.anchorNs.store(HEARD_NO_ANCHOR, std::memory_order_release);
 }
 
