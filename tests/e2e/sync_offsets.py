@@ -10,8 +10,10 @@ The heard time at a wall-clock moment: the recording grows in chunks, each a
 little after the sink played it, so the chunk that arrived soonest after its
 sound fixes how far the recording reaches at each moment; the recording's
 last bytes there are found in the render (raw 16-bit stereo at 44100 Hz).
-Prints each checkpoint's median offset and its screenshots' spread; status 1
-when a median lies outside the tolerance or a checkpoint cannot be measured."""
+Screenshots whose best frame strays from the clock (a look-alike frame) are
+left out and counted. Prints each checkpoint's median offset and its
+screenshots' spread; status 1 when a median lies outside the tolerance or
+fewer than half of a checkpoint's screenshots could be placed."""
 import statistics
 import sys
 
@@ -19,6 +21,7 @@ RATE = 44100
 FRAME = 4
 BYTES_PER_SECOND = RATE * FRAME
 KEY_BYTES = BYTES_PER_SECOND // 4  # a quarter of a second of sound to find
+STRAY_SECONDS = 0.1
 
 
 def read_shots(path):
@@ -73,12 +76,20 @@ def main():
         shots, growth = read_shots(shots_path)
         recording = open(recording_path, "rb").read()
         prefix = shots_path[:-len(".shots")]
+        placed = [(time, *pictures[f"{prefix}-{index}.bgra"]) for index, time in shots]
+        placed = [(time, picture) for time, picture, share in placed if share > 0.5]
+        # The picture follows the clock; a screenshot whose best frame strays
+        # from that was matched to a look-alike frame elsewhere (the scene
+        # can look much the same for a while), not measured.
+        lag = statistics.median(picture - time for time, picture in placed) if placed else 0
+        strays = [p for p in placed if abs(p[1] - p[0] - lag) > STRAY_SECONDS]
         offsets = []
-        for index, time in shots:
-            picture, share = pictures[f"{prefix}-{index}.bgra"]
+        for time, picture in placed:
+            if (time, picture) in strays:
+                continue
             size = int((time + recording_lead(growth, time)) * BYTES_PER_SECOND)
             heard = heard_seconds(recording, render, min(size, len(recording)), picture)
-            if heard is not None and share > 0.5:
+            if heard is not None:
                 offsets.append(picture - heard)
         if len(offsets) < len(shots) // 2 + 1:
             print(f"{name}: only {len(offsets)} of {len(shots)} screenshots could be placed")
@@ -88,7 +99,8 @@ def main():
         spread = max(offsets) - min(offsets)
         each = " ".join(f"{offset * 1000:+.0f}" for offset in offsets)
         print(f"{name}: picture ahead of the sound by {median * 1000:+.0f} ms "
-              f"(median of {len(offsets)}, spread {spread * 1000:.0f} ms: {each})")
+              f"(median of {len(offsets)}, spread {spread * 1000:.0f} ms: {each}"
+              f"{f'; {len(strays)} matched to look-alike frames left out' if strays else ''})")
         failed |= abs(median) > tolerance
     sys.exit(1 if failed else 0)
 
