@@ -62,12 +62,6 @@ wait_for_sound() {
     fail "no sound in $1 within 30 s: $(tail -n5 "$WORK/stderr")"
 }
 
-# Seconds from the start of the recording $1 to its first sound.
-first_sound_seconds() {
-    { cmp "$1" /dev/zero 2>/dev/null || true; } | sed -nE 's/.*differ: (byte|char) ([0-9]+),.*/\2/p' |
-        awk '{ printf "%.2f", ($1 - 1) / 176400 }'
-}
-
 # Waits until the recording $1 has grown past $2 bytes by half a second.
 wait_for_growth() {
     for _ in $(seq 300); do
@@ -78,19 +72,23 @@ wait_for_growth() {
 }
 
 # A server that comes (back): its recording, and how soon after the server
-# was started the sound was there (at most the time the recorder took to
-# start, where the recording has sound from its first byte).
+# was started the sound was there. The sink's monitor records nothing while no
+# stream plays, so its recording begins with the intro's sound.
 server_back() {
-    local began recording
+    local began
     began=$(date +%s%N)
     start_pulse
     record "$1"
-    recording=$(date +%s%N)
+    for _ in $(seq 3000); do
+        [ -s "$1" ] && break
+        sleep 0.01
+    done
+    seconds_since "$began" >"$WORK/back"
     wait_for_sound "$1"
-    awk -v what="$2" -v began="$began" -v recording="$recording" -v first="$(first_sound_seconds "$1")" \
-        'BEGIN { printf "%s: sound %s %.2f s of starting the server\n", what,
-                 (first > 0 ? "after" : "there within"), (recording - began) / 1e9 + first }'
+    echo "$2: sound $(cat "$WORK/back") s after the server was started"
 }
+
+seconds_since() { awk -v ns=$(( $(date +%s%N) - $1 )) 'BEGIN { printf "%.2f", ns / 1e9 }'; }
 
 EXEC_TIMES=()
 CHECKPOINTS=()
