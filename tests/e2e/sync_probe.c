@@ -36,12 +36,13 @@ static long long fileSize(const char* path) {
 }
 
 static int grab(Display* display, const char* path) {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, WIDTH, HEIGHT, AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), 0, 0, WIDTH, HEIGHT, AllPlanes, ZPixmap);
     if (image == NULL) return 0;
     static uint32_t pixels[PIXELS];
     for (int y = 0; y < HEIGHT; ++y) {
-        for (int x = 0; x < WIDTH; ++x) pixels[y * WIDTH + x] = (uint32_t)XGetPixel(image, x, y);
+        for (int x = 0; x < WIDTH; ++x)
+            pixels[y * WIDTH + x] = (uint32_t)XGetPixel(image, x, y);
     }
     XDestroyImage(image);
     FILE* file = fopen(path, "wb");
@@ -156,7 +157,8 @@ int main(int argc, char** argv) {
     if (argc == 5 && strcmp(argv[1], "match") == 0) {
         return match(atof(argv[2]), atof(argv[3]), argv[4]);
     }
-    fprintf(stderr, "usage: sync_probe shoot RECORDING PREFIX COUNT INTERVAL_MS\n"
-                    "       sync_probe match FPS FROM LIST < frames.rgb\n");
+    fprintf(stderr,
+            "usage: sync_probe shoot RECORDING PREFIX COUNT INTERVAL_MS\n"
+            "       sync_probe match FPS FROM LIST < frames.rgb\n");
     return 2;
 }
