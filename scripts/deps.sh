@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, skipping those already present.
-# Sourced by run.sh and test.sh; usage: install_deps [extra packages...]
+# Sourced by the other scripts, which call install_deps PACKAGES...
+# Usage: scripts/deps.sh   (run on its own: lists what is missing, installs nothing)
 set -euo pipefail
 
 BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
@@ -63,3 +64,13 @@ install_node() {
     command -v node >/dev/null && command -v npm >/dev/null && return 0
     install_deps nodejs npm
 }
+
+# Run on its own rather than sourced: list what each group lacks.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    source "$(dirname "$0")/lib.sh"
+    takes_no_arguments "$0" "$@"
+    for group in BUILD TEST PACKAGE FUZZ WEB_BUILD WEB_TEST RELEASE WINDOWS; do
+        declare -n packages=${group}_PACKAGES
+        echo "$group: $(missing_packages "${packages[@]}" | tr '\n' ' ')"
+    done
+fi
