@@ -15,8 +15,8 @@ need_pulse
 command -v pacat >/dev/null || { echo "skipped: no pacat"; exit 77; }
 HERE=$(dirname "$0")
 TOLERANCE_MS=50
-SHOTS=12
-SHOT_INTERVAL_MS=250
+SHOTS=16
+SHOT_INTERVAL_MS=200
 FPS=100
 XVFB_OPTIONS="-br"
 mkdir -p "$WORK/run"
