@@ -1,7 +1,7 @@
 # What a cross build (the web and Windows editions) takes from a native build
 # folder, INTRO_HOST_BUILD, because it must run on the building machine: the
 # artwork painter's output, the icons and floop.xm. The painted artwork
-# becomes part of intro_core as in a native build.
+# becomes part of intro_core as in a native build, except on the web.
 set(INTRO_HOST_BUILD "" CACHE PATH "native build folder holding generated/ and floop.xm")
 set(HOST_ASSETS ${INTRO_HOST_BUILD}/generated/assets/embedded_assets.cpp)
 set(HOST_MODULE ${INTRO_HOST_BUILD}/floop.xm)
@@ -18,6 +18,12 @@ function(intro_require_host_files)
   endforeach()
 endfunction()
 
-intro_require_host_files(${HOST_ASSETS} ${HOST_MODULE})
-target_sources(intro_core PRIVATE ${HOST_ASSETS})
-target_include_directories(intro_core PUBLIC ${INTRO_HOST_BUILD}/generated)
+# The web edition paints the artwork in the page instead (it sets
+# INTRO_ARTWORK_PAINTED before this file) and takes only the painter.
+if(INTRO_ARTWORK_PAINTED)
+  intro_require_host_files(${HOST_MODULE})
+else()
+  intro_require_host_files(${HOST_ASSETS} ${HOST_MODULE})
+  target_sources(intro_core PRIVATE ${HOST_ASSETS})
+  target_include_directories(intro_core PUBLIC ${INTRO_HOST_BUILD}/generated)
+endif()

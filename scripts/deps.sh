@@ -18,10 +18,11 @@ PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db)
 # runtimes, and llvm's coverage tools for --coverage.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 # The web edition: Debian's emscripten builds it (offline: no ports), a local
-# server shows it, and the browser tests drive Debian's chromium through
-# puppeteer-core from npm (tests/web/package-lock.json).
+# server shows it, and the browser tests drive Debian's chromium and
+# firefox-esr (through WebDriver BiDi, playing into a private PulseAudio)
+# through puppeteer-core from npm (tests/web/package-lock.json).
 WEB_BUILD_PACKAGES=(emscripten python3)
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(chromium firefox-esr pulseaudio)
 # The release (scripts/release.sh): the soundtrack as FLAC, the web folder as
 # a zip; its test unzips and serves the folder with python3.
 RELEASE_PACKAGES=(flac zip unzip python3)

@@ -152,13 +152,14 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     fi
 fi
 
-# --- web edition: built with emscripten, tested in headless Chromium ----------
-# (scripts/web.sh --test: capture parity with introcapture, a short live run,
-# the page's messages). Without emscripten or Chromium this stage fails.
-stage "web edition in headless Chromium"
+# --- web edition: built with emscripten, tested in headless Chromium and ------
+# Firefox (scripts/web.sh --test: capture parity with introcapture, a short
+# live run, the page's messages). Without emscripten or a browser this stage
+# fails.
+stage "web edition in headless Chromium and Firefox"
 web_log=build/web-test.log
 if ! (install_deps "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" && install_node) >&2; then
-    echo "FAIL: the web stage needs emscripten, chromium and node, which could not be installed"
+    echo "FAIL: the web stage needs emscripten, chromium, firefox-esr, pulseaudio and node, which could not be installed"
     record 0 1
 # The native build above paints the artwork, composes the music and captures
 # the frames the browser must match; the web build reuses it.

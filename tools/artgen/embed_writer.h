@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "artwork.h"
+#include "artwork/artwork.h"
 
 // The assets in their stored order, concatenated into one block; false, with
 // a message on standard error, when the file cannot be written.

@@ -11,11 +11,8 @@ namespace {
 constexpr int CROP_X = 128;
 constexpr int CROP_Y = 24;
 
-}  // namespace
-
-Bytes paintIcon(const Bytes& tintedTitle, int size) {
+Bytes averagedIcon(const Bytes& tintedTitle, int size) {
     Bytes icon;
-    if (size <= 0 || ICON_CROP_SIZE % size != 0) return icon;
     const int box = ICON_CROP_SIZE / size;
     icon.reserve(static_cast<size_t>(size) * size * 3);
     for (int y = 0; y < size; ++y) {
@@ -35,4 +32,31 @@ Bytes paintIcon(const Bytes& tintedTitle, int size) {
         }
     }
     return icon;
+}
+
+// Each pixel of a small icon as a factor x factor block: sharp, as the
+// picture is drawn on the screen.
+Bytes enlarged(const Bytes& icon, int size, int factor) {
+    const int large = size * factor;
+    Bytes out(static_cast<size_t>(large) * large * 3);
+    for (int y = 0; y < large; ++y) {
+        for (int x = 0; x < large; ++x) {
+            const size_t from = (static_cast<size_t>(y / factor) * size + x / factor) * 3;
+            const size_t to = (static_cast<size_t>(y) * large + x) * 3;
+            for (int channel = 0; channel < 3; ++channel)
+                out[to + channel] = icon[from + channel];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Bytes paintIcon(const Bytes& tintedTitle, int size) {
+    if (size <= 0) return {};
+    if (ICON_CROP_SIZE % size == 0) return averagedIcon(tintedTitle, size);
+    for (int base = ICON_CROP_SIZE; base >= 1; base /= 2) {
+        if (size % base == 0) return enlarged(averagedIcon(tintedTitle, base), base, size / base);
+    }
+    return {};
 }
