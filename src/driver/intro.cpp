@@ -28,7 +28,8 @@
 
 namespace {
 
-uint32_t previousFrameTime;               // clock reading of the previous frame (or of start-up)
+// The clock reading of the previous frame (or when the music is first heard).
+uint32_t previousFrameTime;
 Song* song;                               // the music, owned from loadSong to freeSong
 const char* programName;                  // what start-up messages begin with
 void (*reportFailure)(const char* line);  // where they go; null: standard error
@@ -63,10 +64,18 @@ bool openScreen(const IntroPlatform& platform) {
     return reportStartupFailure("cannot open the display", displayFailure());
 }
 
+// A device that is not there yet does not stop the show: the music keeps
+// time silently and is heard once the device comes.
 bool openSound(const IntroPlatform& platform) {
     useWaveOutput(platform.audio);
-    if (openAudio(INTRO_OUTPUT_RATE)) return true;
-    return reportStartupFailure("cannot open the audio device", audioFailure());
+    if (!openAudio(INTRO_OUTPUT_RATE)) {
+        return reportStartupFailure("cannot open the audio device", audioFailure());
+    }
+    if (const char* why = audioDeviceMissing()) {
+        std::fprintf(stderr, "%s: no sound for now: cannot open the audio device: %s\n",
+                     programName, why);
+    }
+    return true;
 }
 
 // The loader says why it refused a file; why a file did not open, the system
@@ -140,10 +149,15 @@ bool loadMusic(const char* fileName, const char* installed) {
 }
 
 // Renders the first two seconds of music, then the device and the playback
-// thread take over.
-bool startMusic(bool driven) {
-    if (driven ? startSongDriven(song) : startSong(song)) return true;
-    return reportStartupFailure("cannot start the music", "no memory for the audio buffers");
+// thread take over. The timeline starts when the music's first frame is
+// heard, so that the picture shows what is heard: the frames before show its
+// start.
+bool startMusic(const IntroPlatform& platform) {
+    if (!(platform.drivenPlayback ? startSongDriven(song) : startSong(song))) {
+        return reportStartupFailure("cannot start the music", "no memory for the audio buffers");
+    }
+    previousFrameTime = platform.readClock() + audioStartDelayMilliseconds();
+    return true;
 }
 
 // Between two steps of start-up: whether the user has asked to quit by now.
@@ -187,7 +201,7 @@ bool bringUpRest(const IntroPlatform& platform) {
     if (!opened.audio || quitAskedWhileStarting()) return false;
     if (!loadMusic(platform.moduleFile, platform.installedModuleFile)) return false;
     if (quitAskedWhileStarting()) return false;
-    return startMusic(platform.drivenPlayback) && !quitAskedWhileStarting();
+    return startMusic(platform) && !quitAskedWhileStarting();
 }
 
 void closeInReverse() {
@@ -253,8 +267,10 @@ int prepareIntro(const IntroPlatform& platform) {
 
 void runIntroFrame(const IntroPlatform& platform) {
     const uint32_t now = platform.readClock();
-    const float frameDelta = computeFrameDelta(previousFrameTime, now);
-    previousFrameTime = now;
+    // Until the music is heard the timeline waits at its start.
+    const bool beforeMusic = static_cast<int32_t>(now - previousFrameTime) < 0;
+    const float frameDelta = beforeMusic ? 0.0f : computeFrameDelta(previousFrameTime, now);
+    if (!beforeMusic) previousFrameTime = now;
     renderFrame(frameDelta, currentRow(song));
     presentFrame(framebuffer);
 }
