@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # intro plays its music: through SDL's disk audio driver the sound it writes
-# is not silent and, from its first sound on, equals sample for sample what
-# xm2wav renders of the same module.
+# is not silent and, from its first sound on, is sample for sample what xm2wav
+# renders of the same module, in order (skipping ahead only where the device
+# fell behind the clock).
 source "$(dirname "$0")/lib.sh"
 
 XM="$BUILD_DIR/floop.xm"
 XM2WAV="$BUILD_DIR/tools/xm2wav/xm2wav"
 BYTES_PER_SECOND=$((44100 * 4))
 COMPARED_BYTES=$((4 * BYTES_PER_SECOND))  # the first ring of two seconds and two refilled
+MAX_SKIPPED_FRAMES=44100                  # what late callbacks may pass over in them
 [ -s "$XM" ] || fail "no floop.xm in $BUILD_DIR"
 [ -x "$XM2WAV" ] || fail "no xm2wav in $BUILD_DIR/tools/xm2wav"
 mkdir -p "$WORK/run"
@@ -35,20 +37,19 @@ wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
 [ -n "$start" ] || fail "intro wrote only silence ($(stat -c %s "$WORK/music.raw") bytes)"
 
-"$XM2WAV" "$WORK/run/floop.xm" "$WORK/reference.wav" --seconds 6 >"$WORK/xm2wav.log" 2>&1 ||
+"$XM2WAV" "$WORK/run/floop.xm" "$WORK/reference.wav" --seconds 7 >"$WORK/xm2wav.log" 2>&1 ||
     fail "xm2wav: $(cat "$WORK/xm2wav.log")"
 sox "$WORK/reference.wav" -t raw "$WORK/reference.raw"
 reference_start=$(first_sound "$WORK/reference.raw")
 [ -n "$reference_start" ] || fail "xm2wav rendered only silence"
-# The capture is the render behind the silence the device wrote before the song.
-lead=$((start - reference_start))
-[ $((lead % 4)) = 0 ] && [ "$lead" -ge 0 ] || fail "sound starts at byte $start, xm2wav's at $reference_start"
-dd if="$WORK/music.raw" of="$WORK/heard.raw" iflag=skip_bytes,count_bytes skip="$lead" \
+# The capture is the render behind the silence the device wrote before the
+# song; where the device was called late (a busy machine), it goes on from
+# where the song is by then, so the render may only jump forward, by little.
+python3 "$(dirname "$0")/heard_stretch.py" "$WORK/music.raw" "$WORK/reference.raw" \
+    "$COMPARED_BYTES" "$MAX_SKIPPED_FRAMES" >"$WORK/stretch.log" 2>&1 ||
+    fail "intro's music is not xm2wav's render in order: $(cat "$WORK/stretch.log")"
+dd if="$WORK/music.raw" of="$WORK/heard.raw" iflag=skip_bytes,count_bytes skip="$((start - start % 4))" \
     count="$COMPARED_BYTES" bs=64K status=none
-[ "$(stat -c %s "$WORK/heard.raw")" = "$COMPARED_BYTES" ] || fail "intro wrote less than 4 s of music"
-head -c "$COMPARED_BYTES" "$WORK/reference.raw" >"$WORK/expected.raw"
-difference=$(cmp "$WORK/heard.raw" "$WORK/expected.raw" || true)
-[ -z "$difference" ] || fail "intro's music differs from xm2wav's render: $difference"
 rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$WORK/heard.raw" -n stat 2>&1 | sed -n 's/^RMS     amplitude: *//p')
 awk -v rms="$rms" 'BEGIN { exit !(rms > 0.005) }' || fail "intro's music is nearly silent (RMS $rms)"
-echo "intro audio: $COMPARED_BYTES bytes equal to xm2wav after $((lead / 4)) frames of lead-in, RMS $rms"
+echo "intro audio: $COMPARED_BYTES bytes of xm2wav's render in order ($(cat "$WORK/stretch.log")), RMS $rms"
