@@ -2,7 +2,7 @@
 // letterbox of common screens, beside a plain memcpy of the target's bytes
 // (the least any way of filling it costs) and the whole-multiple step alone,
 // for each kernel the processor runs.
-#include "platform/scale_steps.h"
+#include "display/scale_steps.h"
 
 #include <benchmark/benchmark.h>
 

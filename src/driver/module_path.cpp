@@ -2,12 +2,7 @@
 // parent folder is found by cutting names off the text.
 #include "driver/module_path.h"
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -46,18 +41,6 @@ bool modulePathBesideExecutable(const char* executablePath, const char* fileName
                       executablePath, fileName);
     return length > 0 && static_cast<size_t>(length) < size;
 }
-
-// The Windows form asks the system for the module's file name
-// (platform/win32/win32_module_path.cpp).
-#if !defined(_WIN32)
-bool installedModulePathOfThisProgram(const char* fileName, char* out, size_t size) {
-    char executable[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length <= 0) return false;
-    executable[length] = '\0';
-    return installedModulePath(executable, fileName, out, size);
-}
-#endif
 
 bool moduleFileMissing(const char* fileName) {
     std::FILE* file = std::fopen(fileName, "rb");

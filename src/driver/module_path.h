@@ -18,11 +18,6 @@ bool installedModulePath(const char* executablePath, const char* fileName, char*
 bool modulePathBesideExecutable(const char* executablePath, const char* fileName, char* out,
                                 size_t size);
 
-// The installed copy for the running program, from its own path as the
-// system reports it (beside the executable on Windows); false when that path
-// is unknown.
-bool installedModulePathOfThisProgram(const char* fileName, char* out, size_t size);
-
 // Whether opening fileName fails because it does not exist, the one case in
 // which the installed copy is used.
 bool moduleFileMissing(const char* fileName);

@@ -1,4 +1,5 @@
 #include "driver/module_path.h"
+#include "platform/program_path.h"
 
 #include <gtest/gtest.h>
 

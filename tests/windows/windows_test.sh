@@ -336,7 +336,7 @@ activation() {
     away=$(best_match "$WORK/away-picture.png")
     awk -v a="$away" 'BEGIN { exit !(a < 80) }' ||
         { echo "still presenting in the background ($away % like a frame)"; return 1; }
-    wine "$BUILD/src/platform/win32/activate_window.exe" "$TITLE" </dev/null >/dev/null 2>&1 ||
+    wine "$BUILD/tests/windows/activate_window.exe" "$TITLE" </dev/null >/dev/null 2>&1 ||
         { echo "no window to bring back"; return 1; }
     sleep 2
     screenshot "$WORK/back1.png"

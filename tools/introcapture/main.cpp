@@ -13,13 +13,13 @@
 #include <string>
 
 #include "driver/driven_run.h"
-#include "driver/module_path.h"
 #include "file_identity.h"
 #include "frame_output.h"
 #include "hash_log.h"
 #include "intro_version.h"
 #include "output_file.h"
 #include "platform/memory/memory_video_device.h"
+#include "platform/program_path.h"
 #include "png_file.h"
 #include "shared/framebuffer.h"
 #include "shared/program_name.h"

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/scale_steps.h"
+#include "display/scale_steps.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/scale_steps.h"
+#include "display/scale_steps.h"
 #include "platform/win32/win32_video_device.h"
 #include "platform/win32/win32_window.h"
 

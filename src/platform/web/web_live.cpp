@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "display/display.h"
-#include "driver/web/web_entry.h"
 #include "music/audio_output.h"
 #include "platform/clock.h"
+#include "platform/web/web_entry.h"
 #include "platform/web/web_video_device.h"
 #include "platform/web/web_wave_output.h"
 

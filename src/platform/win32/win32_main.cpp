@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "driver/intro.h"
-#include "driver/module_path.h"
 #include "platform/clock.h"
+#include "platform/program_path.h"
 #include "platform/win32/win32_video_device.h"
 #include "platform/win32/win32_wave_output.h"
 #include "shared/program_name.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/scale_steps.h"
+#include "display/scale_steps.h"
 
 // Where a linear sample of target pixel x lands on a line of `whole` pixels:
 // the two pixels either side and how far towards the second.

@@ -1,5 +1,5 @@
 // The two scaling steps from the 512 x 384 picture to screens of any size.
-#include "platform/scale_steps.h"
+#include "display/scale_steps.h"
 
 #include <gtest/gtest.h>
 

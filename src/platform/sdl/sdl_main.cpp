@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "driver/intro.h"
-#include "driver/module_path.h"
 #include "platform/clock.h"
+#include "platform/program_path.h"
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_video_device.h"
 #include "platform/sdl/sdl_wave_output.h"

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/scale_steps.h"
 #include "driver/driven_run.h"
 #include "driver/frame_pass.h"
 #include "driver/intro.h"
 #include "driver/timeline.h"
-#include "driver/web/web_entry.h"
-#include "platform/scale_steps.h"
+#include "platform/web/web_entry.h"
 #include "platform/web/web_video_device.h"
 #include "shared/framebuffer.h"
 #include "shared/run_hashes.h"

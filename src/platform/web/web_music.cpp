@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/web/web_entry.h"
 #include "floop.h"
+#include "platform/web/web_entry.h"
 #include "shared/run_hashes.h"
 #include "web/native_music.h"
 

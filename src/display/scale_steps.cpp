@@ -1,5 +1,5 @@
 // The two scaling steps from the picture to the screen.
-#include "platform/scale_steps.h"
+#include "display/scale_steps.h"
 
 #include <algorithm>
 #include <cstddef>

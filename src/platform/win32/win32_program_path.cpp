@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "driver/module_path.h"
+#include "platform/program_path.h"
 
 bool installedModulePathOfThisProgram(const char* fileName, char* out, size_t size) {
     char executable[MAX_PATH];
