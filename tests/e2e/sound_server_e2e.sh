@@ -87,8 +87,12 @@ wait_for_picture 1024x768+0+0
 
 # A frozen server: Esc ends the intro all the same.
 kill -STOP "$PULSE_PID"
-sleep 0.5
+for _ in $(seq 100); do
+    [ "$(awk '{ print $3 }' "/proc/$PULSE_PID/stat")" = T ] && break
+    sleep 0.05
+done
 [ "$(awk '{ print $3 }' "/proc/$PULSE_PID/stat")" = T ] || fail "the server did not stop"
+"$X11PROBE" wait-keyboard "$window" 10 || fail "the intro's window never got the keyboard"
 began=$(date +%s%N)
 press_escape "$window"
 timeout 3 tail --pid="$INTRO_PID" -f /dev/null || fail "Esc with the server frozen: no exit within 3 s"

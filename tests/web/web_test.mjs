@@ -135,6 +135,22 @@ function waitForState(page, states, timeout = 60000) {
                               {timeout, polling: 50}, states);
 }
 
+// Waits until the sound device has consumed its first bytes: the stream has
+// started, not merely been asked for.
+function waitForSound(page, timeout = 20000) {
+  return page.waitForFunction(() => window.intro.status().consumedBytes > 0 ||
+                                    window.intro.state === 'failed', {timeout, polling: 50});
+}
+
+// Waits until the page has painted this many more animation frames, however
+// slowly the machine runs them.
+function waitForFrames(page, count) {
+  return page.evaluate(count => new Promise(resolve => {
+    const next = left => left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1));
+    next(count);
+  }), count);
+}
+
 // The canvas as the viewer sees it, and the intro's own frame, read in one go.
 function readCanvasAndFrame(page) {
   return page.evaluate(() => {
@@ -256,6 +272,7 @@ function nativeRowAt(native, soundFrame) {
 // clock and the wall clock, the timeline follows, and the row is the one the
 // native capture hears at that sound position.
 async function checkInStep(page, native, label) {
+  await waitForSound(page);
   const first = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
   await new Promise(resolve => setTimeout(resolve, 3000));
   const second = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
@@ -304,7 +321,7 @@ async function testLive(browser, base, native) {
         Math.abs((loading.line.left + loading.line.right) / 2 - 256) < 4,
         `start line columns ${loading.line.left}..${loading.line.right}`);
   const waited = await page.evaluate(() => window.intro.status());
-  await new Promise(resolve => setTimeout(resolve, 500));
+  await waitForFrames(page, 30);
   check('live: nothing starts before the click', (await page.evaluate(() => window.intro.state)) === 'waiting' &&
         waited.consumedBytes === 0);
   const pointerWaiting = await page.evaluate(() => getComputedStyle(document.getElementById('view')).cursor);
@@ -347,7 +364,7 @@ async function testLive(browser, base, native) {
   const again = await readLoadingFrame(page);
   await page.mouse.click(512, 384);
   await waitForState(page, ['playing', 'failed'], 20000);
-  await new Promise(resolve => setTimeout(resolve, 1000));
+  await waitForSound(page).catch(() => {});
   const replay = await page.evaluate(() => window.intro.status());
   check('live: watch again starts from the loading frame and the music\'s beginning, without a reload',
         navigations.length === 0 && again.line.right > again.line.left && replay.state === 'playing' &&
@@ -438,7 +455,8 @@ async function testPhone(browser, base) {
   await page.touchscreen.tap(195, 422);
   await page.evaluate(() => window.dispatchEvent(new MouseEvent('dblclick', {bubbles: true})));
   await page.setViewport({...portrait, width: 844, height: 390});
-  await new Promise(resolve => setTimeout(resolve, 300));
+  await page.waitForFunction(() => Math.abs(document.getElementById('view').getBoundingClientRect().height - 390) <= 1,
+                             {timeout: 5000, polling: 50}).catch(() => {});
   const sideways = await layout();
   check('phone: turned sideways the picture fills the landscape view and the hint goes',
         Math.abs(sideways.height - 390) <= 1 && sideways.hint === '', JSON.stringify(sideways));
@@ -503,7 +521,7 @@ async function visitTransfer(browser, url, conditions, cpuRate) {
 async function testDownload(browser, base) {
   const {page, parts} = await visitTransfer(browser, `${base}/index.html`);
   await waitForState(page, ['waiting', 'failed'], 30000);
-  await new Promise(resolve => setTimeout(resolve, 300));
+  await page.waitForNetworkIdle({idleTime: 200, timeout: 30000});
   const total = Object.values(parts).reduce((sum, bytes) => sum + bytes, 0);
   const listing = Object.entries(parts).map(([name, bytes]) => `${name} ${(bytes / 1000).toFixed(1)} KB`).join(', ');
   console.log(`transfer: ${listing}; total ${(total / 1000).toFixed(1)} KB`);
@@ -650,7 +668,7 @@ async function measureStartUp(browser, base) {
   }
   const {page, parts} = await visitTransfer(browser, `${base}/index.html`);
   await waitForState(page, ['waiting', 'failed'], 30000);
-  await new Promise(resolve => setTimeout(resolve, 300));
+  await page.waitForNetworkIdle({idleTime: 200, timeout: 30000});
   console.log('transfer: ' + JSON.stringify(parts));
   await page.close();
 }
