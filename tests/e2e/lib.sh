@@ -31,20 +31,27 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Starts Xvfb on a free display (WIDTHxHEIGHT) and a minimal window manager,
-# trying again on another display when either does not come up.
+# or none when the second argument is "bare" (an X server alone, as xinit
+# leaves it), trying again on another display when either does not come up.
 start_x() {
     local attempt
     for attempt in 1 2 3; do
-        try_start_x "${1:-1280x768}" && return 0
+        try_start_x "${1:-1280x768}" "${2:-}" && return 0
         echo "X start attempt $attempt failed: $(cat "$WORK/xvfb.log" "$WORK/wm.log" 2>/dev/null)" >&2
-        kill "$WM_PID" "$XVFB_PID" 2>/dev/null
-        wait 2>/dev/null
+        stop_x
     done
-    fail "Xvfb with a window manager did not start"
+    fail "Xvfb did not start"
+}
+
+# Ends the window manager and the X server that start_x started.
+stop_x() {
+    for pid in $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
+    for pid in $WM_PID $XVFB_PID; do wait "$pid" 2>/dev/null || true; done
+    WM_PID="" XVFB_PID=""
 }
 
 try_start_x() {
-    local size=$1
+    local size=$1 bare=$2
     : >"$WORK/display"
     exec 3>"$WORK/display"
     # shellcheck disable=SC2086  # XVFB_OPTIONS holds several words
@@ -54,6 +61,7 @@ try_start_x() {
     for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
     [ -s "$WORK/display" ] || return 1
     export DISPLAY=":$(head -n1 "$WORK/display")"
+    [ "$bare" = bare ] && return 0
     evilwm -fn fixed >"$WORK/wm.log" 2>&1 &
     WM_PID=$!
     for _ in $(seq 100); do

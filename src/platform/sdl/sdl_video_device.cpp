@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/sdl_bare_x11.h"
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_scaling.h"
 #include "platform/sdl/sdl_software_gl.h"
@@ -67,7 +68,10 @@ bool openWindow(const char* title) {
         return false;
     }
     SDL_ShowCursor(SDL_DISABLE);
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) watchForDisplayLoss();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        coverScreenWithoutWindowManager(sdl.window);
+        watchForDisplayLoss();
+    }
     return true;
 }
 
