@@ -86,4 +86,5 @@ kill "$THIEF_PID" 2>/dev/null
 press_escape "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS"
+expect_stderr
 echo "activation: ok (hidden 0 frames in a second, $shown after coming back)"

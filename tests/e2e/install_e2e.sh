@@ -61,5 +61,5 @@ window=$(intro_window)  # the renderer may have replaced the first window
 press_escape "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
-[ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"
+expect_stderr
 echo "install: ok"

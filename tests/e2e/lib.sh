@@ -121,6 +121,16 @@ wait_for_picture() {
     fail "no picture appeared in $1"
 }
 
+# Fails unless intro's whole standard error is the text given (nothing when
+# none is given), leaving out only the two lines SDL's disk audio driver
+# prints about itself when a test picks it.
+expect_stderr() {
+    local expected=${1:-} seen
+    seen=$(grep -vE '^CRITICAL: (You are using the SDL disk i/o audio driver!| Writing to file \[.*\]\.)$' \
+        "$WORK/stderr" || true)
+    [ "$seen" = "$expected" ] || fail "standard error: expected '$expected', got: $(cat "$WORK/stderr")"
+}
+
 # Waits for intro to end and sets INTRO_STATUS to its exit status.
 wait_intro_exit() {
     timeout 10 tail --pid="$INTRO_PID" -f /dev/null || fail "intro did not exit"

@@ -21,8 +21,7 @@ ended_in_order() {
     [ "$INTRO_STATUS" = 0 ] || fail "$setup, $1: exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
     printf '\nsaatanan ikkuna\n\n' | cmp -s - "$WORK/stdout" ||
         fail "$setup, $1: console line: $(od -c "$WORK/stdout")"
-    [ -s "$WORK/stderr" ] && fail "$setup, $1: stderr: $(cat "$WORK/stderr")"
-    return 0
+    expect_stderr
 }
 
 for setup in "window manager" bare; do

@@ -80,6 +80,7 @@ wait_for_picture 1024x768+0+0
 press_escape "$(intro_window)"
 wait_intro_exit
 [ "$INTRO_STATUS" -eq 0 ] || fail "the archive's intro exited $INTRO_STATUS: $(cat "$WORK/stderr")"
+expect_stderr
 echo "the unpacked intro ran from $WORK/elsewhere and ended with status 0"
 
 echo "--- Debian package"

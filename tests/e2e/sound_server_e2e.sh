@@ -100,4 +100,5 @@ ended_after=$(awk -v ns=$(( $(date +%s%N) - began )) 'BEGIN { printf "%.2f", ns 
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "Esc with the server frozen: status $INTRO_STATUS: $(cat "$WORK/stderr")"
 grep -q 'saatanan ikkuna' "$WORK/stdout" || fail "Esc with the server frozen: no exit line"
+expect_stderr
 echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s)"

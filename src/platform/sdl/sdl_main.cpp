@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/program_path.h"
 #include "platform/sdl/sdl_display_loss.h"
+#include "platform/sdl/sdl_library_chatter.h"
 #include "platform/sdl/sdl_video_device.h"
 #include "platform/sdl/sdl_wave_output.h"
 #include "shared/program_name.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     setProgramName(argc > 0 ? argv[0] : nullptr, "intro");
     exitOnOutOfMemory();
     setDisplayLostHandler(reportLostDisplay);
+    quietLibraryChatter();
     handleExitSignals();
     IntroPlatform platform{sdlVideoDevice(), readClockMilliseconds, sdlWaveOutput()};
     platform.programName = programName();
