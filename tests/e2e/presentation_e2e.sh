@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # intro under Xvfb, with a window manager and on an X server alone (as xinit
-# leaves it): its window covers the screen, the picture scaled 2x and
-# letterboxed, the pointer hidden; Esc and a window close request end it with
-# status 0, its console line and nothing on standard error.
+# leaves it): its window covers the screen and carries the desktop icon's
+# 32 x 32 mark as its own icon, the picture scaled 2x and letterboxed, the
+# pointer hidden; Esc and a window close request end it with status 0, its
+# console line and nothing on standard error.
 source "$(dirname "$0")/lib.sh"
 
 mkdir -p "$WORK/run"
 cp "$BUILD_DIR/floop.xm" "$WORK/run/"
+# The icon as the window property holds it: width, height, then 0xAARRGGBB.
+expected_icon="32,32,$(convert "$BUILD_DIR/generated/icons/32x32/tarvex2001.png" -depth 8 rgb:- |
+    od -An -v -tu1 -w3 | awk '{ printf "%s%.0f", (NR > 1 ? "," : ""), 4278190080 + $1 * 65536 + $2 * 256 + $3 }')"
 
 # Starts intro and waits for its picture; sets window.
 start_showing() {
@@ -31,6 +35,8 @@ for setup in "window manager" bare; do
         /Absolute upper-left Y/ { y = $NF } /Width/ { w = $NF } /Height/ { h = $NF }
         END { print w "x" h "+" x "+" y }')
     [ "$geometry" = 1280x768+0+0 ] || fail "$setup: the window is $geometry, not the whole screen"
+    icon=$(xprop -id "$window" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ')
+    [ "$icon" = "$expected_icon" ] || fail "$setup: the window's icon is not the 32 x 32 mark: ${icon:0:80}"
     screenshot "$WORK/shot.png"
     [ "$(identify -format '%wx%h' "$WORK/shot.png")" = "1280x768" ] || fail "$setup: screenshot size"
     # 512 x 384 scaled to 1024 x 768 sits between black bars 128 pixels wide.

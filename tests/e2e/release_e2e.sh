@@ -88,7 +88,7 @@ deb="$dist/tarvex2001_${version}_amd64.deb"
 [ "$(dpkg-deb -f "$deb" Package)" = tarvex2001 ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 dpkg-deb -x "$deb" "$WORK/deb"
-"$WORK/deb/usr/bin/xm2wav" --version | grep -q "$version" || fail "the package's xm2wav --version"
+"$WORK/deb/usr/games/xm2wav" --version | grep -q "$version" || fail "the package's xm2wav --version"
 
 echo "--- web folder"
 mkdir "$WORK/webzip"

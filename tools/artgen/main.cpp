@@ -3,6 +3,7 @@
 //   artgen --cpp FILE   writes the C++ source that embeds the assets
 //   artgen --png DIR    writes each asset as a PNG (the title also as tinted)
 //   artgen --icons DIR  writes the desktop icon as DIR/NxN/tarvex2001.png
+//   artgen --window-icon FILE  writes the C++ source of the window's icon
 //
 // Any of them may be given at once.
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "artwork.h"
 #include "assets/embedded_assets.h"
+#include "assets/window_icon.h"
 #include "effects2d/pictures.h"
 #include "effects2d/prepared_pictures.h"
 #include "embed_writer.h"
@@ -32,6 +34,7 @@ struct Options {
     std::string cppPath;
     std::string pngDirectory;
     std::string iconDirectory;
+    std::string windowIconPath;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -42,12 +45,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.pngDirectory = argv[i + 1];
         } else if (std::strcmp(argv[i], "--icons") == 0) {
             options.iconDirectory = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--window-icon") == 0) {
+            options.windowIconPath = argv[i + 1];
         } else {
             return false;
         }
     }
     return argc % 2 == 1 && (!options.cppPath.empty() || !options.pngDirectory.empty() ||
-                             !options.iconDirectory.empty());
+                             !options.iconDirectory.empty() || !options.windowIconPath.empty());
 }
 
 // In the order the program stores them.
@@ -152,7 +157,9 @@ Bytes concatenate(const std::vector<Asset>& assets) {
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: artgen [--cpp FILE] [--png DIRECTORY] [--icons DIRECTORY]\n");
+        std::fprintf(stderr,
+                     "usage: artgen [--cpp FILE] [--png DIRECTORY] [--icons DIRECTORY]"
+                     " [--window-icon FILE]\n");
         return 2;
     }
     const std::vector<Asset> assets = paintAssets();
@@ -161,7 +168,14 @@ int main(int argc, char** argv) {
     if (!options.iconDirectory.empty() && !writeIcons(options.iconDirectory, titleOf(assets))) {
         return 1;
     }
-    if (!options.cppPath.empty() && !writeEmbeddedSource(options.cppPath, concatenate(assets))) {
+    if (!options.cppPath.empty() &&
+        !writeEmbeddedSource(options.cppPath, concatenate(assets), ASSETS_TABLE)) {
+        return 1;
+    }
+    if (!options.windowIconPath.empty() &&
+        !writeEmbeddedSource(options.windowIconPath,
+                             paintIcon(tintedTitle(titleOf(assets)), WINDOW_ICON_SIZE),
+                             WINDOW_ICON_TABLE)) {
         return 1;
     }
     return 0;
