@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "example_modules.h"
+#include "compose/example_modules.h"
+#include "compose/xm_writer.h"
 #include "music/audio_output.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
@@ -31,7 +32,6 @@
 #include "music/xm_loader.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "platform/sdl/sdl_wave_output.h"
-#include "xm_writer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "example_modules.h"
+#include "compose/example_modules.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/song_life.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "compose/xm_writer.h"
 #include "music/memory_file_hooks.h"
 #include "music/song_life.h"
 #include "music/xm_loader.h"
-#include "xm_writer.h"
 
 namespace {
 

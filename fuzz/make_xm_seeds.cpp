@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "xm_writer.h"
+#include "compose/xm_writer.h"
 
 namespace {
 

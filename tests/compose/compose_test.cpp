@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "floop.h"
-#include "notation.h"
-#include "xm_module.h"
+#include "compose/floop.h"
+#include "compose/notation.h"
+#include "compose/xm_writer.h"
 
 namespace {
 
@@ -72,17 +72,17 @@ struct ReadModule {
     std::string signature;
     uint16_t songLength, restart, channels, patternCount, instrumentCount, flags, speed, bpm;
     uint8_t orders[256];
-    std::vector<std::vector<xm::Cell>> patterns;
+    std::vector<std::vector<XmCell>> patterns;
     std::vector<int> patternRows;
     std::vector<ReadInstrument> instruments;
     bool wellFormed = false;  // every count and size agreed and the file ended exactly
 };
 
 // Unpacks `channels x rows` cells and checks they use exactly `packedSize` bytes.
-bool readCells(Bytes& in, int cellCount, uint16_t packedSize, std::vector<xm::Cell>& cells) {
+bool readCells(Bytes& in, int cellCount, uint16_t packedSize, std::vector<XmCell>& cells) {
     const size_t start = in.pos();
     for (int i = 0; i < cellCount; ++i) {
-        xm::Cell c;
+        XmCell c;
         const uint8_t first = in.u8();
         if (first & 0x80) {
             if (first & 1) c.note = in.u8();
@@ -182,7 +182,7 @@ ReadModule readModule(const std::vector<uint8_t>& bytes) {
     return m;
 }
 
-bool sameCell(const xm::Cell& a, const xm::Cell& b) {
+bool sameCell(const XmCell& a, const XmCell& b) {
     return a.note == b.note && a.instrument == b.instrument && a.volume == b.volume &&
            a.effect == b.effect && a.parameter == b.parameter;
 }
@@ -190,41 +190,44 @@ bool sameCell(const xm::Cell& a, const xm::Cell& b) {
 // ---- the writer ------------------------------------------------------------
 
 // Two channels, two patterns, one instrument with a looped and a plain sample.
-xm::Module smallModule() {
-    xm::Module m;
+XmModule smallModule() {
+    XmModule m;
     m.name = "test";
-    m.channels = 2;
+    m.channelCount = 2;
     m.restartPosition = 1;
-    m.speed = 3;
-    m.bpm = 140;
+    m.defaultSpeed = 3;
+    m.defaultBpm = 140;
     m.orders = {1, 0, 1};
-    xm::Pattern a;
-    a.rows = 2;
+    XmPattern a;
+    a.rowCount = 2;
     a.cells = {{49, 1, 0x40, 0x0C, 0x20},  // every field: stored plainly
                {},                         // nothing: one byte
-               {xm::NOTE_OFF},
+               {XM_NOTE_KEY_OFF},
                {0, 0, 0, 0x21, 0x12}};
-    xm::Pattern b;
-    b.rows = 1;
+    XmPattern b;
+    b.rowCount = 1;
     b.cells = {{96, 1, 0, 0, 0}, {0, 0, 0x65, 0, 0}};
     m.patterns = {a, b};
-    xm::Instrument ins;
+    XmInstrument ins;
     ins.name = "i";
-    xm::Sample looped;
-    looped.data = {0, 32767, -32768, 32767, -1, 5};  // deltas wrap around
-    looped.loop = xm::Loop::Forward;
+    XmSample looped;
+    looped.values = {0, 32767, -32768, 32767, -1, 5};  // deltas wrap around
+    looped.sixteenBit = true;
+    looped.loop = XM_LOOP_FORWARD;
     looped.loopStart = 2;
     looped.loopLength = 3;
     looped.volume = 40;
     looped.finetune = -77;
     looped.panning = 10;
     looped.relativeNote = -12;
-    xm::Sample plain;
-    plain.data = {100, -100};
+    XmSample plain;
+    plain.values = {100, -100};
+    plain.sixteenBit = true;
     ins.samples = {looped, plain};
     ins.sampleMap[95] = 1;
     ins.volumeEnvelope.points = {{0, 64}, {10, 32}, {20, 0}};
     ins.volumeEnvelope.sustain = 1;
+    ins.volumeEnvelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
     ins.vibratoSweep = 7;
     ins.vibratoDepth = 8;
     ins.vibratoRate = 9;
@@ -234,15 +237,15 @@ xm::Module smallModule() {
 }
 
 TEST(XmWriter, BytesReadBackToTheSameModule) {
-    const xm::Module original = smallModule();
-    ASSERT_EQ(xm::validate(original), "");
-    const ReadModule read = readModule(xm::write(original));
+    const XmModule original = smallModule();
+    ASSERT_EQ(validateXm(original), "");
+    const ReadModule read = readModule(writeXm(original));
     ASSERT_TRUE(read.wellFormed);
     EXPECT_EQ(read.signature, "Extended Module: ");
     EXPECT_EQ(read.songLength, 3);
     EXPECT_EQ(read.restart, 1);
     EXPECT_EQ(read.channels, 2);
-    EXPECT_EQ(read.flags, xm::FLAG_LINEAR_FREQUENCIES);
+    EXPECT_EQ(read.flags, XM_FLAG_LINEAR_FREQUENCIES);
     EXPECT_EQ(read.speed, 3);
     EXPECT_EQ(read.bpm, 140);
     EXPECT_EQ(read.orders[0], 1);
@@ -276,41 +279,51 @@ TEST(XmWriter, BytesReadBackToTheSameModule) {
     EXPECT_EQ(s.finetune, -77);
     EXPECT_EQ(s.panning, 10);
     EXPECT_EQ(s.relativeNote, -12);
-    EXPECT_EQ(s.data, original.instruments[0].samples[0].data);
+    EXPECT_EQ(s.data, original.instruments[0].samples[0].values);
     EXPECT_EQ(ins.samples[1].type, 0x10);
     EXPECT_EQ(ins.samples[1].loopLengthBytes, 0u);
-    EXPECT_EQ(ins.samples[1].data, original.instruments[0].samples[1].data);
+    EXPECT_EQ(ins.samples[1].data, original.instruments[0].samples[1].values);
 }
 
 TEST(XmWriter, ValidateNamesWhatCannotBeWritten) {
     struct Case {
         const char* what;
-        void (*breakIt)(xm::Module&);
+        void (*breakIt)(XmModule&);
     };
     const Case cases[] = {
-        {"33 channels", [](xm::Module& m) { m.channels = 33; }},
-        {"order of a missing pattern", [](xm::Module& m) { m.orders.push_back(2); }},
-        {"restart past the end", [](xm::Module& m) { m.restartPosition = 3; }},
-        {"cells not rows x channels", [](xm::Module& m) { m.patterns[0].cells.pop_back(); }},
-        {"257 rows", [](xm::Module& m) { m.patterns[1].rows = 257; }},
-        {"loop past the end", [](xm::Module& m) { m.instruments[0].samples[0].loopLength = 5; }},
+        {"33 channels", [](XmModule& m) { m.channelCount = 33; }},
+        {"order of a missing pattern", [](XmModule& m) { m.orders.push_back(2); }},
+        {"restart past the end", [](XmModule& m) { m.restartPosition = 3; }},
+        {"cells not rows x channels", [](XmModule& m) { m.patterns[0].cells.pop_back(); }},
+        {"257 rows", [](XmModule& m) { m.patterns[1].rowCount = 257; }},
+        {"loop past the end", [](XmModule& m) { m.instruments[0].samples[0].loopLength = 5; }},
         {"13 envelope points",
-         [](xm::Module& m) {
+         [](XmModule& m) {
              auto& e = m.instruments[0].volumeEnvelope.points;
              while (e.size() < 13)
-                 e.push_back({static_cast<uint16_t>(e.back().tick + 1), 0});
+                 e.push_back({static_cast<uint16_t>(e.back().first + 1), 0});
          }},
         {"falling envelope ticks",
-         [](xm::Module& m) { m.instruments[0].volumeEnvelope.points[2].tick = 5; }},
+         [](XmModule& m) { m.instruments[0].volumeEnvelope.points[2].first = 5; }},
+        {"sustain past the last point",
+         [](XmModule& m) { m.instruments[0].volumeEnvelope.sustain = 3; }},
+        {"envelope loop past the last point",
+         [](XmModule& m) {
+             XmEnvelope& e = m.instruments[0].volumeEnvelope;
+             e.type |= XM_ENVELOPE_LOOP;
+             e.loopEnd = 3;
+         }},
+        {"8-bit sample with a 16-bit value",
+         [](XmModule& m) { m.instruments[0].samples[0].sixteenBit = false; }},
         {"sample map names a missing sample",
-         [](xm::Module& m) { m.instruments[0].sampleMap[3] = 2; }},
+         [](XmModule& m) { m.instruments[0].sampleMap[3] = 2; }},
         {"cell names a missing instrument",
-         [](xm::Module& m) { m.patterns[1].cells[0].instrument = 2; }},
+         [](XmModule& m) { m.patterns[1].cells[0].instrument = 2; }},
     };
     for (const Case& c : cases) {
-        xm::Module m = smallModule();
+        XmModule m = smallModule();
         c.breakIt(m);
-        EXPECT_NE(xm::validate(m), "") << c.what;
+        EXPECT_NE(validateXm(m), "") << c.what;
     }
 }
 
@@ -342,19 +355,19 @@ TEST(Notation, ChordsMoveToTheNearestVoicing) {
 
 class Floop : public testing::Test {
 protected:
-    static void SetUpTestSuite() { module = new xm::Module(floop::composeFloop()); }
+    static void SetUpTestSuite() { module = new XmModule(floop::composeFloop()); }
     static void TearDownTestSuite() { delete module; }
-    static xm::Module* module;
+    static XmModule* module;
 
     template <typename F>
     static void forEachCell(F f) {
         for (size_t p = 0; p < module->patterns.size(); ++p)
             for (size_t i = 0; i < module->patterns[p].cells.size(); ++i)
-                f(static_cast<int>(p), static_cast<int>(i / module->channels),
+                f(static_cast<int>(p), static_cast<int>(i / module->channelCount),
                   module->patterns[p].cells[i]);
     }
 };
-xm::Module* Floop::module = nullptr;
+XmModule* Floop::module = nullptr;
 
 // What the player does with effects: 0-D, F, G, H, K, L, P, R, T and X1/X2 act;
 // E and every other letter do nothing, so the song must not rely on them.
@@ -362,7 +375,7 @@ TEST_F(Floop, UsesOnlyEffectsThePlayerImplements) {
     const std::set<int> implemented = {0x0,  0x1,  0x2,  0x3,  0x4,  0x5,  0x6, 0x7,
                                        0x8,  0x9,  0xA,  0xB,  0xC,  0xD,  0xF, 0x10,
                                        0x11, 0x14, 0x15, 0x19, 0x1B, 0x1D, 0x21};
-    forEachCell([&](int p, int row, const xm::Cell& c) {
+    forEachCell([&](int p, int row, const XmCell& c) {
         EXPECT_TRUE(implemented.count(c.effect))
             << "effect " << int(c.effect) << " in pattern " << p << " row " << row;
         if (c.effect == 0x21) {
@@ -376,18 +389,18 @@ TEST_F(Floop, UsesOnlyEffectsThePlayerImplements) {
 // One pass lasts as long as the intro's timeline (100 units of 1.6667 s), and
 // the song then starts over from its beginning, as the timeline does.
 TEST_F(Floop, OnePassLastsOneTimelineAndLoopsToTheStart) {
-    EXPECT_EQ(module->channels, floop::MODULE_CHANNELS);
-    EXPECT_LE(module->channels, xm::MAX_CHANNELS);
-    EXPECT_EQ(module->flags & xm::FLAG_LINEAR_FREQUENCIES, xm::FLAG_LINEAR_FREQUENCIES);
+    EXPECT_EQ(module->channelCount, floop::MODULE_CHANNELS);
+    EXPECT_LE(module->channelCount, XM_MAX_CHANNELS);
+    EXPECT_EQ(module->flags & XM_FLAG_LINEAR_FREQUENCIES, XM_FLAG_LINEAR_FREQUENCIES);
     EXPECT_EQ(module->restartPosition, 0);
     // Without speed changes, jumps or breaks the rows of the orders are the length.
     int rows = 0;
     for (uint8_t order : module->orders)
-        rows += module->patterns[order].rows;
-    forEachCell([](int, int, const xm::Cell& c) {
+        rows += module->patterns[order].rowCount;
+    forEachCell([](int, int, const XmCell& c) {
         EXPECT_TRUE(c.effect != 0xB && c.effect != 0xD && c.effect != 0xF);
     });
-    const double secondsPerRow = module->speed * 2.5 / module->bpm;
+    const double secondsPerRow = module->defaultSpeed * 2.5 / module->defaultBpm;
     EXPECT_DOUBLE_EQ(secondsPerRow, 0.12);
     EXPECT_NEAR(rows * secondsPerRow, 100 / 0.6, secondsPerRow);
     // The phases change at 33.3 s and 133.3 s: the music's sections within a beat.
@@ -398,19 +411,19 @@ TEST_F(Floop, OnePassLastsOneTimelineAndLoopsToTheStart) {
 // The master level counts on every track sounding twice: a twin channel that
 // differs in any cell would change the balance, not only the level.
 TEST_F(Floop, EveryTrackHasATwinPlayingTheSameCells) {
-    ASSERT_EQ(module->channels, 2 * floop::CHANNELS);
+    ASSERT_EQ(module->channelCount, 2 * floop::CHANNELS);
     int notes = 0;
     for (size_t p = 0; p < module->patterns.size(); ++p) {
-        const std::vector<xm::Cell>& cells = module->patterns[p].cells;
-        for (size_t row = 0; row * module->channels < cells.size(); ++row)
+        const std::vector<XmCell>& cells = module->patterns[p].cells;
+        for (size_t row = 0; row * module->channelCount < cells.size(); ++row)
             for (int track = 0; track < floop::CHANNELS; ++track) {
-                const xm::Cell& a = cells[row * module->channels + track];
-                const xm::Cell& b = cells[row * module->channels + track + floop::CHANNELS];
+                const XmCell& a = cells[row * module->channelCount + track];
+                const XmCell& b = cells[row * module->channelCount + track + floop::CHANNELS];
                 EXPECT_TRUE(a.note == b.note && a.instrument == b.instrument &&
                             a.volume == b.volume && a.effect == b.effect &&
                             a.parameter == b.parameter)
                     << "pattern " << p << " row " << row << " track " << track;
-                notes += a.note != xm::NOTE_NONE;
+                notes += a.note != XM_NOTE_NONE;
             }
     }
     EXPECT_GT(notes, 1000);
@@ -420,8 +433,8 @@ TEST_F(Floop, EveryTrackHasATwinPlayingTheSameCells) {
 // must start on a bar so that the kicks fall on the beats of its rows.
 TEST_F(Floop, KicksFallOnTheBeatsOfEveryPattern) {
     int kicks = 0;
-    forEachCell([&](int p, int row, const xm::Cell& c) {
-        if (c.instrument != 1 || c.note == xm::NOTE_OFF) return;  // instrument 1: the kick
+    forEachCell([&](int p, int row, const XmCell& c) {
+        if (c.instrument != 1 || c.note == XM_NOTE_KEY_OFF) return;  // instrument 1: the kick
         ++kicks;
         EXPECT_EQ(row % floop::ROWS_PER_BEAT, 0) << "pattern " << p << " row " << row;
     });
@@ -430,13 +443,13 @@ TEST_F(Floop, KicksFallOnTheBeatsOfEveryPattern) {
 
 // Every note reaches a sample with sound in it, at a step the mixer handles.
 TEST_F(Floop, EveryNotePlaysARealSampleAtAPlayableRate) {
-    forEachCell([](int p, int row, const xm::Cell& c) {
-        if (c.note == xm::NOTE_NONE || c.note == xm::NOTE_OFF) return;
+    forEachCell([](int p, int row, const XmCell& c) {
+        if (c.note == XM_NOTE_NONE || c.note == XM_NOTE_KEY_OFF) return;
         ASSERT_GE(c.instrument, 1) << "pattern " << p << " row " << row;
         ASSERT_LE(static_cast<size_t>(c.instrument), module->instruments.size());
-        const xm::Instrument& ins = module->instruments[c.instrument - 1];
-        const xm::Sample& s = ins.samples.at(ins.sampleMap[c.note - 1]);
-        ASSERT_FALSE(s.data.empty());
+        const XmInstrument& ins = module->instruments[c.instrument - 1];
+        const XmSample& s = ins.samples.at(ins.sampleMap[c.note - 1]);
+        ASSERT_FALSE(s.values.empty());
         const int realNote = c.note - 1 + s.relativeNote;
         ASSERT_TRUE(realNote >= 0 && realNote < 120) << "pattern " << p << " row " << row;
         const double period = 7680 - 64.0 * realNote - s.finetune / 2;
@@ -451,18 +464,18 @@ constexpr int SEAM_SLACK = 16;
 // Loops must join without a jump and one-shots must end at silence: either
 // would click every time the sample wraps or ends.
 TEST_F(Floop, SamplesJoinAndEndWithoutClicks) {
-    for (const xm::Instrument& ins : module->instruments) {
-        for (const xm::Sample& s : ins.samples) {
-            if (s.loop == xm::Loop::None) {
-                EXPECT_LE(std::abs(s.data.back()), 64) << ins.name;
+    for (const XmInstrument& ins : module->instruments) {
+        for (const XmSample& s : ins.samples) {
+            if (s.loop == XM_LOOP_NONE) {
+                EXPECT_LE(std::abs(s.values.back()), 64) << ins.name;
                 continue;
             }
             // The step across the join must look like the steps beside it, as
             // if the wave simply went on.
             const uint32_t start = s.loopStart, end = s.loopStart + s.loopLength;
-            const int seam = s.data[start] - s.data[end - 1];
-            const int before = s.data[end - 1] - s.data[end - 2];
-            const int after = s.data[start + 1] - s.data[start];
+            const int seam = s.values[start] - s.values[end - 1];
+            const int before = s.values[end - 1] - s.values[end - 2];
+            const int after = s.values[start + 1] - s.values[start];
             const int expected = (before + after) / 2;
             EXPECT_LE(std::abs(seam - expected), std::abs(expected) / 2 + SEAM_SLACK) << ins.name;
         }
@@ -470,7 +483,7 @@ TEST_F(Floop, SamplesJoinAndEndWithoutClicks) {
 }
 
 TEST_F(Floop, FileIsValidWellFormedAndTheSameEveryTime) {
-    EXPECT_EQ(xm::validate(*module), "");
+    EXPECT_EQ(validateXm(*module), "");
     const std::vector<uint8_t> bytes = floop::floopFile();
     EXPECT_EQ(floop::floopFile(), bytes);
     const ReadModule read = readModule(bytes);

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "compose/xm_writer.h"
 #include "platform/memory/memory_video_device.h"
 #include "platform/memory/virtual_wave_output.h"
 #include "support/module_state.h"
 #include "support/temporary_folder.h"
-#include "xm_writer.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/embedded_assets.h"
+#include "compose/xm_writer.h"
 #include "display/display.h"
 #include "driver/intro.h"
 #include "effects2d/text.h"
@@ -19,7 +20,6 @@
 #include "platform/memory/virtual_wave_output.h"
 #include "support/module_state.h"
 #include "support/temporary_folder.h"
-#include "xm_writer.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <vector>
 
+#include "compose/xm_writer.h"
 #include "music/file_hooks.h"
 #include "music/song_life.h"
 #include "music/xm_loader.h"
-#include "xm_writer.h"
 
 namespace {
 

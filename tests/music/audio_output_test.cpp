@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "example_modules.h"
+#include "compose/example_modules.h"
+#include "compose/xm_writer.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/song_life.h"
@@ -17,7 +18,6 @@
 #include "platform/memory/virtual_wave_output.h"
 #include "support/fake_replay.h"
 #include "support/module_state.h"
-#include "xm_writer.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "compose/xm_writer.h"
 #include "music/audio_output.h"
 #include "music/memory_file_hooks.h"
 #include "music/song_life.h"
@@ -19,7 +20,6 @@
 #include "platform/memory/virtual_wave_output.h"
 #include "support/fake_replay.h"
 #include "support/module_state.h"
-#include "xm_writer.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "example_modules.h"
+#include "compose/example_modules.h"
 #include "music/mixer.h"
 #include "music/song_render.h"
 #include "support/mix_kernel_choice.h"

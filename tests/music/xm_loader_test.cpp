@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "compose/xm_writer.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
 #include "music/song_life.h"
 #include "music/song_render.h"
 #include "music/voice_update.h"
 #include "support/module_state.h"
-#include "xm_writer.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "compose/xm_writer.h"
 #include "music/channel.h"
 #include "music/memory_file_hooks.h"
 #include "music/mixer.h"
@@ -16,7 +17,6 @@
 #include "music/song_render.h"
 #include "music/voice_update.h"
 #include "music/xm_loader.h"
-#include "xm_writer.h"
 
 // The test sample: a forward loop over all of its values.
 constexpr uint32_t TEST_SAMPLE_LENGTH = 1000;

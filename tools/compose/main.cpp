@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "floop.h"
+#include "compose/floop.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

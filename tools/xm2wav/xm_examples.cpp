@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "example_modules.h"
-#include "xm_writer.h"
+#include "compose/example_modules.h"
+#include "compose/xm_writer.h"
 
 namespace {
 

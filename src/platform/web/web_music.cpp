@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "floop.h"
+#include "compose/floop.h"
 #include "platform/web/web_entry.h"
 #include "shared/run_hashes.h"
 #include "web/native_music.h"

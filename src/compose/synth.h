@@ -1,13 +1,13 @@
 // Deterministic sound synthesis for the intro's instruments: band-limited
 // looping tones built from harmonics, and one-shot drums built from noise,
-// sines and filters. Every sound comes out as an xm::Sample tuned so that the
+// sines and filters. Every sound comes out as an XM sample tuned so that the
 // tracker plays it at the right pitch.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "xm_module.h"
+#include "compose/xm_writer.h"
 
 namespace synth {
 
@@ -75,17 +75,17 @@ struct ToneSpec {
     double cutoffEnd;      // low-pass corner from the loop on, in harmonics
 };
 
-xm::Sample renderTone(const ToneSpec& spec);
+XmSample renderTone(const ToneSpec& spec);
 
 // One-shot percussion and effects, rendered at OUTPUT_RATE_HZ (the riser at
 // half of it) and tuned to play at that rate on note C-4.
-xm::Sample renderKick();
-xm::Sample renderSnare();
-xm::Sample renderClap();
-xm::Sample renderHat(bool open);
-xm::Sample renderCrash();
-xm::Sample renderRiser(double seconds);
+XmSample renderKick();
+XmSample renderSnare();
+XmSample renderClap();
+XmSample renderHat(bool open);
+XmSample renderCrash();
+XmSample renderRiser(double seconds);
 // A struck, slowly decaying bell-like tone, tuned to pitch like the tones.
-xm::Sample renderBell();
+XmSample renderBell();
 
 }  // namespace synth

@@ -2,7 +2,7 @@
 // (little-endian fields, 9-byte pattern headers, 263-byte instrument headers,
 // 40-byte sample headers, delta-encoded sample data), with overrides for every
 // count and size so broken files are as easy to describe as good ones.
-#include "xm_writer.h"
+#include "compose/xm_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,6 @@ constexpr size_t ORDER_TABLE_BYTES = 256;
 constexpr size_t PATTERN_HEADER_BYTES = 9;
 constexpr size_t INSTRUMENT_NAME_BYTES = 22;
 constexpr size_t SAMPLE_NAME_BYTES = 22;
-constexpr size_t ENVELOPE_POINTS = 12;
 constexpr uint8_t CELL_FLAG = 0x80;
 
 void append8(std::vector<uint8_t>& out, uint8_t value) {
@@ -84,7 +83,7 @@ void appendPattern(std::vector<uint8_t>& out, const XmPattern& pattern, int chan
 }
 
 void appendEnvelopePoints(std::vector<uint8_t>& out, const XmEnvelope& envelope) {
-    for (size_t i = 0; i < ENVELOPE_POINTS; ++i) {
+    for (size_t i = 0; i < XM_MAX_ENVELOPE_POINTS; ++i) {
         const auto point =
             i < envelope.points.size() ? envelope.points[i] : std::pair<uint16_t, uint16_t>{0, 0};
         append16(out, point.first);
@@ -93,7 +92,8 @@ void appendEnvelopePoints(std::vector<uint8_t>& out, const XmEnvelope& envelope)
 }
 
 uint8_t pointCount(const XmEnvelope& envelope) {
-    return envelope.pointCount.value_or(uint8_t(std::min(envelope.points.size(), ENVELOPE_POINTS)));
+    return envelope.pointCount.value_or(
+        uint8_t(std::min(envelope.points.size(), XM_MAX_ENVELOPE_POINTS)));
 }
 
 uint32_t bytesPerValue(const XmSample& sample) {

@@ -2,7 +2,7 @@
 // sine table whose length is the loop length, so every partial of every
 // oscillator completes whole cycles within the loop. Drums are short one-shots
 // that end at silence, so no sample end can click.
-#include "synth.h"
+#include "compose/synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@ double seconds(int sampleIndex, double rate) {
 }
 
 // Sets relative note and finetune so the sample plays at rateAtC4 on note C-4.
-void tune(xm::Sample& sample, double rateAtC4) {
+void tune(XmSample& sample, double rateAtC4) {
     const double semitones = 12.0 * std::log2(rateAtC4 / C4_RATE_HZ);
     int relative = static_cast<int>(std::lround(semitones));
     int finetune = static_cast<int>(std::lround((semitones - relative) * 128.0));
@@ -33,26 +33,27 @@ void tune(xm::Sample& sample, double rateAtC4) {
     sample.finetune = static_cast<int8_t>(finetune);
 }
 
-// Scales a rendered wave to PEAK_LEVEL and converts it to 16-bit values.
-std::vector<int16_t> quantize(const std::vector<double>& wave) {
+// Scales a rendered wave to PEAK_LEVEL and stores it as a 16-bit sample.
+XmSample quantize(const std::vector<double>& wave) {
     double peak = 1e-9;
     for (double v : wave)
         peak = std::max(peak, std::abs(v));
     const double scale = PEAK_LEVEL * 32767.0 / peak;
-    std::vector<int16_t> data(wave.size());
+    XmSample sample;
+    sample.sixteenBit = true;
+    sample.values.resize(wave.size());
     for (size_t i = 0; i < wave.size(); ++i)
-        data[i] = static_cast<int16_t>(std::lround(wave[i] * scale));
-    return data;
+        sample.values[i] = static_cast<int16_t>(std::lround(wave[i] * scale));
+    return sample;
 }
 
-xm::Sample oneShot(std::vector<double> wave, double rate) {
+XmSample oneShot(std::vector<double> wave, double rate) {
     const size_t fade = std::min(static_cast<size_t>(END_FADE_SECONDS * rate), wave.size());
     for (size_t i = 0; i < fade; ++i) {
         const double x = static_cast<double>(i) / fade;
         wave[wave.size() - 1 - i] *= 0.5 - 0.5 * std::cos(PI * x);
     }
-    xm::Sample sample;
-    sample.data = quantize(wave);
+    XmSample sample = quantize(wave);
     tune(sample, rate);
     return sample;
 }
@@ -198,7 +199,7 @@ double Biquad::process(double x) {
     return y;
 }
 
-xm::Sample renderTone(const ToneSpec& spec) {
+XmSample renderTone(const ToneSpec& spec) {
     const int loopSamples = spec.loopCycles * CYCLE_SAMPLES;
     std::vector<double> sineTable(loopSamples);
     for (int i = 0; i < loopSamples; ++i)
@@ -211,9 +212,8 @@ xm::Sample renderTone(const ToneSpec& spec) {
     for (const Oscillator& osc : spec.oscillators)
         addOscillator(wave, spec, osc, sineTable, attackCycles, phases.bits() % loopSamples);
 
-    xm::Sample sample;
-    sample.data = quantize(wave);
-    sample.loop = xm::Loop::Forward;
+    XmSample sample = quantize(wave);
+    sample.loop = XM_LOOP_FORWARD;
     sample.loopStart = static_cast<uint32_t>(attackCycles * CYCLE_SAMPLES);
     sample.loopLength = static_cast<uint32_t>(loopSamples);
     tune(sample, CYCLE_SAMPLES * noteFrequency(C4_NOTE));
@@ -221,7 +221,7 @@ xm::Sample renderTone(const ToneSpec& spec) {
 }
 
 // A sine whose pitch drops fast from a click to a low thump, slightly driven.
-xm::Sample renderKick() {
+XmSample renderKick() {
     const int length = static_cast<int>(0.40 * OUTPUT_RATE_HZ);
     std::vector<double> wave(length);
     Noise noise(0x4B1C4u);
@@ -239,7 +239,7 @@ xm::Sample renderKick() {
 }
 
 // A short tuned body under a bright noise burst.
-xm::Sample renderSnare() {
+XmSample renderSnare() {
     const int length = static_cast<int>(0.34 * OUTPUT_RATE_HZ);
     std::vector<double> wave(length);
     Noise noise(0x5A4E0u);
@@ -257,7 +257,7 @@ xm::Sample renderSnare() {
 }
 
 // Four quick noise bursts and a short room tail: hands clapping together.
-xm::Sample renderClap() {
+XmSample renderClap() {
     const int length = static_cast<int>(0.36 * OUTPUT_RATE_HZ);
     std::vector<double> wave(length);
     Noise noise(0xC1A90u);
@@ -276,7 +276,7 @@ xm::Sample renderClap() {
 }
 
 // Six detuned square partials and noise, kept to the top octaves.
-xm::Sample renderHat(bool open) {
+XmSample renderHat(bool open) {
     const double decay = open ? 0.16 : 0.022;
     const int length = static_cast<int>((open ? 0.55 : 0.10) * OUTPUT_RATE_HZ);
     constexpr double PARTIALS_HZ[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
@@ -300,7 +300,7 @@ xm::Sample renderHat(bool open) {
 }
 
 // A long bright wash of noise and metal.
-xm::Sample renderCrash() {
+XmSample renderCrash() {
     const int length = static_cast<int>(2.2 * OUTPUT_RATE_HZ);
     constexpr double PARTIALS_HZ[] = {312.0, 457.0, 601.0, 783.0, 1021.0, 1389.0};
     constexpr int PARTIALS = 6;
@@ -321,7 +321,7 @@ xm::Sample renderCrash() {
 }
 
 // Noise through a band-pass that sweeps up while it swells: the build-up.
-xm::Sample renderRiser(double durationSeconds) {
+XmSample renderRiser(double durationSeconds) {
     const double rate = OUTPUT_RATE_HZ / 2;
     const int length = static_cast<int>(durationSeconds * rate);
     Noise noise(0x215E4u);
@@ -339,7 +339,7 @@ xm::Sample renderRiser(double durationSeconds) {
 }
 
 // Partials at slightly stretched ratios, the high ones dying first.
-xm::Sample renderBell() {
+XmSample renderBell() {
     constexpr int HOME_NOTE = 57;  // rendered as A-4
     struct Partial {
         double ratio, level, decaySeconds;

@@ -8,15 +8,15 @@
 //                          title starts with, so the loop is seamless.
 // Patterns are written as text: one word per row for melodies, one character
 // per row for drums, bass and arpeggios, chord names one per bar.
-#include "floop.h"
+#include "compose/floop.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "instruments.h"
-#include "notation.h"
-#include "score.h"
+#include "compose/instruments.h"
+#include "compose/notation.h"
+#include "compose/score.h"
 
 namespace floop {
 namespace {
@@ -465,23 +465,24 @@ void closing(Band& band) {
 }
 
 // Each pattern widened to MODULE_CHANNELS: the tracks, then their twins.
-std::vector<xm::Pattern> inUnison(std::vector<xm::Pattern> patterns) {
-    for (xm::Pattern& p : patterns) {
-        std::vector<xm::Cell> cells;
-        cells.reserve(static_cast<size_t>(p.rows) * MODULE_CHANNELS);
-        for (int row = 0; row < p.rows; ++row) {
+std::vector<XmPattern> inUnison(std::vector<XmPattern> patterns) {
+    for (XmPattern& p : patterns) {
+        std::vector<XmCell> cells;
+        cells.reserve(size_t{p.rowCount} * MODULE_CHANNELS);
+        for (int row = 0; row < p.rowCount; ++row) {
             const auto track = p.cells.begin() + static_cast<std::ptrdiff_t>(row) * CHANNELS;
             for (int twin = 0; twin < MODULE_CHANNELS / CHANNELS; ++twin)
                 cells.insert(cells.end(), track, track + CHANNELS);
         }
         p.cells = std::move(cells);
+        p.channelCount = MODULE_CHANNELS;
     }
     return patterns;
 }
 
 }  // namespace
 
-xm::Module composeFloop() {
+XmModule composeFloop() {
     Band band;
     title(band);
     build(band);
@@ -494,13 +495,16 @@ xm::Module composeFloop() {
         patternRows.push_back(PATTERN_ROWS);
     patternRows.push_back(SONG_ROWS - TAIL_ROW);
 
-    xm::Module module;
+    XmModule module;
     module.name = "floop";
-    module.channels = MODULE_CHANNELS;
-    module.speed = SPEED;
-    module.bpm = BPM;
+    module.trackerName = "floop compose";
+    module.channelCount = MODULE_CHANNELS;
+    module.defaultSpeed = SPEED;
+    module.defaultBpm = BPM;
     module.restartPosition = 0;
     module.patterns = inUnison(band.score.cut(patternRows));
+    // The patterns play once each, in the order they were cut.
+    module.orders.clear();
     for (size_t i = 0; i < module.patterns.size(); ++i)
         module.orders.push_back(static_cast<uint8_t>(i));
     module.instruments = buildInstruments();
@@ -508,10 +512,10 @@ xm::Module composeFloop() {
 }
 
 std::vector<uint8_t> floopFile() {
-    const xm::Module module = composeFloop();
-    const std::string error = xm::validate(module);
+    const XmModule module = composeFloop();
+    const std::string error = validateXm(module);
     if (!error.empty()) scoreError(error);
-    return xm::write(module);
+    return writeXm(module);
 }
 
 }  // namespace floop

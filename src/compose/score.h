@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "xm_module.h"
+#include "compose/xm_writer.h"
 
 namespace floop {
 
@@ -27,21 +27,21 @@ public:
     void setVolume(int row, int channel, int volume);
     void effect(int row, int channel, uint8_t effect, uint8_t parameter);
 
-    const xm::Cell& cell(int row, int channel) const;
+    const XmCell& cell(int row, int channel) const;
 
     // Copies the notes and key offs of one channel between rows [from, to)
     // onto another channel, delayed and at a lower volume.
     void echo(int fromChannel, int toChannel, int from, int to, int delayRows, int volume);
 
     // The grid cut into consecutive patterns of the given row counts.
-    std::vector<xm::Pattern> cut(const std::vector<int>& patternRows) const;
+    std::vector<XmPattern> cut(const std::vector<int>& patternRows) const;
 
 private:
-    xm::Cell* at(int row, int channel);
+    XmCell* at(int row, int channel);
 
     int rows_;
     std::vector<int> panning_;
-    std::vector<xm::Cell> cells_;
+    std::vector<XmCell> cells_;
 };
 
 }  // namespace floop

@@ -1,14 +1,14 @@
 // Modules described in code for the tools' end-to-end checks and for the
 // rendering benchmarks, so that every player is measured on the same bytes.
-// Header-only: the tests, the benchmarks and the xm_examples tool include it
-// next to their own copy of the XM writer.
+// Header-only, beside the XM writer whose records it fills: the tests, the
+// benchmarks and the xm_examples tool include it and link the writer.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "xm_writer.h"
+#include "compose/xm_writer.h"
 
 namespace example_modules {
 
@@ -24,7 +24,7 @@ inline XmSample loopedWave(uint32_t length, int seed, bool sixteenBit, bool ping
                              0.2 * std::sin((5 + seed % 4) * phase);
         sample.values.push_back(static_cast<int16_t>(value * scale));
     }
-    sample.loop = pingPong ? 2 : 1;
+    sample.loop = pingPong ? XM_LOOP_PING_PONG : XM_LOOP_FORWARD;
     sample.loopStart = pingPong ? length / 4 : 0;
     sample.loopLength = length - sample.loopStart;
     sample.volume = 48;
@@ -83,14 +83,14 @@ inline XmModule manyChannelModule() {
         if (i % 2 == 1) {
             instrument.volumeEnvelope.points = {{0, 64}, {8, 40}, {40, 32}, {80, 0}};
             instrument.volumeEnvelope.sustain = 2;
-            instrument.volumeEnvelope.type = 3;
+            instrument.volumeEnvelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN;
             instrument.fadeout = 0x200;
         }
         if (i % 4 == 2) {
             instrument.panningEnvelope.points = {{0, 16}, {20, 48}, {40, 16}};
             instrument.panningEnvelope.loopStart = 0;
             instrument.panningEnvelope.loopEnd = 2;
-            instrument.panningEnvelope.type = 5;
+            instrument.panningEnvelope.type = XM_ENVELOPE_ON | XM_ENVELOPE_LOOP;
             instrument.vibratoType = 0;
             instrument.vibratoDepth = 6;
             instrument.vibratoRate = 8;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "xm_module.h"
+#include "compose/xm_writer.h"
 
 namespace floop {
 
@@ -29,6 +29,6 @@ constexpr int INSTRUMENT_COUNT = INSTRUMENT_END - 1;
 // Length of the riser in seconds: two bars at 125 beats per minute.
 constexpr double RISER_SECONDS = 3.84;
 
-std::vector<xm::Instrument> buildInstruments();
+std::vector<XmInstrument> buildInstruments();
 
 }  // namespace floop

@@ -1,5 +1,5 @@
 // Reads note and chord names and finds smooth chord voicings.
-#include "notation.h"
+#include "compose/notation.h"
 
 #include <algorithm>
 #include <cstdio>

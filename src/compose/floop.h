@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xm_module.h"
+#include "compose/xm_writer.h"
 
 namespace floop {
 
@@ -34,7 +34,7 @@ constexpr int SONG_ROWS = TAIL_ROW + 21;                         // 1389 rows, 1
 
 // The whole module: instruments, patterns and the order list, restarting at
 // the first order so the song loops with the timeline.
-xm::Module composeFloop();
+XmModule composeFloop();
 
 // composeFloop() as XM file bytes.
 std::vector<uint8_t> floopFile();
