@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, skipping those already present.
-# Sourced by run.sh and test.sh; usage: install_deps [extra packages...]
+# Sourced by the other scripts, which call install_deps PACKAGES...
+# Usage: scripts/deps.sh   (run on its own: lists what is missing, installs nothing)
 set -euo pipefail
 
 BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
@@ -17,10 +18,11 @@ PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db appstream)
 # runtimes, and llvm's coverage tools for --coverage.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 # The web edition: Debian's emscripten builds it (offline: no ports), a local
-# server shows it, and the browser tests drive Debian's chromium through
-# puppeteer-core from npm (tests/web/package-lock.json).
+# server shows it, and the browser tests drive Debian's chromium and
+# firefox-esr (through WebDriver BiDi, playing into a private PulseAudio)
+# through puppeteer-core from npm (tests/web/package-lock.json).
 WEB_BUILD_PACKAGES=(emscripten python3)
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(chromium firefox-esr pulseaudio)
 # The release (scripts/release.sh): the soundtrack as FLAC, the web folder as
 # a zip; its test unzips and serves the folder with python3.
 RELEASE_PACKAGES=(flac zip unzip python3)
@@ -63,3 +65,13 @@ install_node() {
     command -v node >/dev/null && command -v npm >/dev/null && return 0
     install_deps nodejs npm
 }
+
+# Run on its own rather than sourced: list what each group lacks.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    source "$(dirname "$0")/lib.sh"
+    takes_no_arguments "$0" "$@"
+    for group in BUILD TEST PACKAGE FUZZ WEB_BUILD WEB_TEST RELEASE WINDOWS; do
+        declare -n packages=${group}_PACKAGES
+        echo "$group: $(missing_packages "${packages[@]}" | tr '\n' ' ')"
+    done
+fi

@@ -15,11 +15,12 @@
 #        scripts/fuzz.sh --coverage [FILTER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
+answer_help "$0" "$@"
 source scripts/deps.sh
 
 usage() {
-    echo "usage: scripts/fuzz.sh HOURS [WORKERS] | --coverage [FILTER]" >&2
-    exit 2
+    usage_error "$0" "expects HOURS [WORKERS] or --coverage [FILTER]"
 }
 [ $# -ge 1 ] || usage
 JOBS=${JOBS:-6}
@@ -66,8 +67,6 @@ coverage() {
 
 fuzz() {
     local hours=$1 workers=$2
-    [[ $hours =~ ^[0-9]*\.?[0-9]+$ ]] || usage
-    [[ $workers =~ ^[1-9][0-9]*$ ]] || usage
     build build/fuzz
     local all
     mapfile -t all < <(targets build/fuzz)
@@ -100,11 +99,14 @@ fuzz() {
     return $status
 }
 
+[ $# -le 2 ] || usage
+if [ "$1" != --coverage ]; then
+    [[ $1 =~ ^[0-9]*\.?[0-9]+$ ]] || usage
+    [[ ${2:-4} =~ ^[1-9][0-9]*$ ]] || usage
+fi
 install_deps "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 if [ "$1" = --coverage ]; then
-    [ $# -le 2 ] || usage
     coverage "${2:-}"
 else
-    [ $# -le 2 ] || usage
     fuzz "$1" "${2:-4}"
 fi

@@ -2,10 +2,14 @@
 # Builds the Debian package: installs what is missing, builds the release with
 # Debian's hardening flags in build/package, runs cpack and checks the result
 # with lintian. Leaves build/package/tarvex2001_VERSION_amd64.deb.
+# Usage: scripts/package.sh   (no arguments)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
+takes_no_arguments "$0" "$@"
 source scripts/deps.sh
 install_deps "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+export_source_date_epoch  # cpack gives the package's members this time
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"

@@ -4,8 +4,11 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
 # ThreadSanitizer, each benchmark briefly and the fuzz targets for a bounded
 # time. Ends with one line "N passed, N failed"; exits non-zero on any failure.
+# Usage: scripts/test.sh   (no arguments; FUZZ_SECONDS=N sets the fuzzing time)
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
+takes_no_arguments "$0" "$@"
 source scripts/deps.sh
 set +e  # deps.sh stops at the first error; here every stage runs and is counted
 install_deps "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
@@ -22,6 +25,20 @@ stage() { printf '\n=== %s\n' "$*"; }
 record() {  # record PASSED FAILED
     passed=$((passed + $1))
     failed=$((failed + $2))
+}
+
+# A stage that ends with its own closing line counts its passes and failures;
+# one that ends without it (it did not build or did not run) counts as one failure.
+record_closing_line() {  # record_closing_line LOG WHAT
+    local counts
+    counts=$(closing_counts "$1")
+    if [ -n "$counts" ]; then
+        # shellcheck disable=SC2086  # two numbers
+        record $counts
+    else
+        echo "FAIL: $2"
+        record 0 1
+    fi
 }
 
 configure_and_build() {  # configure_and_build DIR [cmake options...] -- [targets...]
@@ -135,27 +152,20 @@ if [ -f fuzz/CMakeLists.txt ] && command -v clang++ >/dev/null; then
     fi
 fi
 
-# --- web edition: built with emscripten, tested in headless Chromium ----------
-# (scripts/web.sh --test: capture parity with introcapture, a short live run,
-# the page's messages). Without emscripten or Chromium this stage fails.
-stage "web edition in headless Chromium"
+# --- web edition: built with emscripten, tested in headless Chromium and ------
+# Firefox (scripts/web.sh --test: capture parity with introcapture, a short
+# live run, the page's messages). Without emscripten or a browser this stage
+# fails.
+stage "web edition in headless Chromium and Firefox"
 web_log=build/web-test.log
 if ! (install_deps "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" && install_node) >&2; then
-    echo "FAIL: the web stage needs emscripten, chromium and node, which could not be installed"
+    echo "FAIL: the web stage needs emscripten, chromium, firefox-esr, pulseaudio and node, which could not be installed"
     record 0 1
 # The native build above paints the artwork, composes the music and captures
 # the frames the browser must match; the web build reuses it.
-elif JOBS=$JOBS HOST_BUILD=build/test scripts/web.sh --test 2>&1 | tee "$web_log"; then
-    web_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$web_log" | tail -n1)
-    record "$(cut -d' ' -f1 <<<"$web_summary")" "$(cut -d' ' -f3 <<<"$web_summary")"
 else
-    web_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$web_log" | tail -n1)
-    if [ -n "$web_summary" ]; then
-        record "$(cut -d' ' -f1 <<<"$web_summary")" "$(cut -d' ' -f3 <<<"$web_summary")"
-    else
-        echo "FAIL: web build or browser run"
-        record 0 1
-    fi
+    JOBS=$JOBS HOST_BUILD=build/test scripts/web.sh --test 2>&1 | tee "$web_log"
+    record_closing_line "$web_log" "web build or browser run"
 fi
 # --- end of the web edition stage ---------------------------------------------
 
@@ -170,13 +180,7 @@ if ! install_deps "${WINDOWS_PACKAGES[@]}" >&2; then
     record 0 1
 else
     JOBS=$JOBS HOST_BUILD=build/test scripts/windows.sh --test 2>&1 | tee "$windows_log"
-    windows_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$windows_log" | tail -n1)
-    if [ -n "$windows_summary" ]; then
-        record "$(cut -d' ' -f1 <<<"$windows_summary")" "$(cut -d' ' -f3 <<<"$windows_summary")"
-    else
-        echo "FAIL: Windows build or wine run"
-        record 0 1
-    fi
+    record_closing_line "$windows_log" "Windows build or wine run"
 fi
 # --- end of the Windows edition stage -----------------------------------------
 

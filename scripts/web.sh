@@ -2,34 +2,42 @@
 # The web edition: installs what is missing (Debian's emscripten), builds
 # build/web/ and serves it, printing the address. The folder works on any
 # static web host as it is: no special headers are needed.
-usage() {
-    cat <<'TEXT'
-usage: scripts/web.sh [MODE] [--host ADDRESS]
-  (no mode)        build build/web and serve it on port 8019 (PORT=... for another)
-  --build          build only
-  --test           build, then test it in headless Chromium (tests/web)
-  --bench          build, then time a pass in Chromium beside the native build
-  --host ADDRESS   serve on ADDRESS instead of 127.0.0.1 (HOST=... likewise),
-                   e.g. 0.0.0.0 to try the page from a phone on the same network
-  --help           print this
-HOST_BUILD=DIR reuses a configured native build folder for the artwork.
-TEXT
-}
+# Usage: scripts/web.sh [MODE] [--host ADDRESS] [--base-url URL]
+#   (no mode)        build build/web and serve it on port 8019 (PORT=... for another)
+#   --build          build only
+#   --test           build, then test it in headless Chromium and Firefox (tests/web)
+#   --bench          build, then time a pass in Chromium (with and without SIMD)
+#                    beside the native build
+#   --host ADDRESS   serve on ADDRESS instead of 127.0.0.1 (HOST=... likewise),
+#                    e.g. 0.0.0.0 to try the page from a phone on the same network
+#   --base-url URL   the address the folder will be served from (BASE_URL=...
+#                    likewise), written into the page as absolute og:url and
+#                    og:image so shared links show the preview
+#   --help, -h       print this
+# HOST_BUILD=DIR reuses a configured native build folder for the artwork.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
+answer_help "$0" "$@"
 MODE=serve
 HOST=${HOST:-127.0.0.1}
+BASE_URL=${BASE_URL:-}
 while [ $# -gt 0 ]; do
     case $1 in
     --build | --test | --bench) MODE=$1 ;;
     --host)
-        [ $# -ge 2 ] || { echo "web.sh: --host needs an address" >&2; exit 2; }
+        [ $# -ge 2 ] || usage_error "$0" "--host needs an address"
         HOST=$2
         shift
         ;;
     --host=*) HOST=${1#--host=} ;;
-    -h | --help) usage; exit 0 ;;
-    *) echo "web.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
+    --base-url)
+        [ $# -ge 2 ] || usage_error "$0" "--base-url needs an address"
+        BASE_URL=$2
+        shift
+        ;;
+    --base-url=*) BASE_URL=${1#--base-url=} ;;
+    *) usage_error "$0" "unknown argument '$1'" ;;
     esac
     shift
 done
@@ -48,21 +56,22 @@ JOBS=${JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # The artwork painter and the composer run natively; the web build takes
-# their outputs from a native build folder: HOST_BUILD when it names one
-# already configured (the test command passes its own), else build/host.
-HOST_BUILD=${HOST_BUILD:-}
-if [ -z "$HOST_BUILD" ] || [ ! -f "$HOST_BUILD/build.ninja" ]; then
-    HOST_BUILD=build/host
-    cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF \
-        -DINTRO_BENCH=OFF >build/host.configure.log 2>&1 || { cat build/host.configure.log; exit 1; }
-fi
-HOST_BUILD=$(cd "$HOST_BUILD" && pwd)
-HOST_TARGETS=(embedded_assets desktop_icons floop_xm)
+# their outputs from a native build folder.
+HOST_TARGETS=(artgen desktop_icons floop_xm)
 [ "$MODE" = --test ] && HOST_TARGETS+=(introcapture)
-cmake --build "$HOST_BUILD" -j "$JOBS" --target "${HOST_TARGETS[@]}"
+host_build "$JOBS" "${HOST_TARGETS[@]}"
+
+# The program a second time without WebAssembly SIMD, for the browsers that
+# have none; the page script (below) counts its size too.
+emcmake cmake -S . -B build/web-build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DINTRO_HOST_BUILD="$HOST_BUILD" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
+    -DINTRO_WEB_BASE_URL="$BASE_URL" -DINTRO_WEB_SIMD=OFF -DINTRO_WEB_PROGRAM=intro-portable \
+    >build/web-build-portable.configure.log 2>&1 || { cat build/web-build-portable.configure.log; exit 1; }
+cmake --build build/web-build-portable -j "$JOBS" --target intro_web
 
 emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DINTRO_HOST_BUILD="$HOST_BUILD" -DINTRO_WEB_OUTPUT="$PWD/build/web" \
+    -DINTRO_WEB_BASE_URL="$BASE_URL" \
     >build/web-build.configure.log 2>&1 || { cat build/web-build.configure.log; exit 1; }
 cmake --build build/web-build -j "$JOBS" --target web_site
 
@@ -101,7 +110,8 @@ if [ "$MODE" = --bench ]; then
     echo "download: $(stat -c '%n %s' build/web/intro.wasm build/web/intro.js \
         build/web/index.html build/web/intro_page.js | tr '\n' ',')"
     echo "  compressed (gzip -9): wasm $(gzip -9c build/web/intro.wasm | wc -c)," \
-        "js $(gzip -9c build/web/intro.js | wc -c)"
+        "js $(gzip -9c build/web/intro.js | wc -c);" \
+        "without SIMD: wasm $(gzip -9c build/web/intro-portable.wasm | wc -c)"
     exit 0
 fi
 

@@ -6,24 +6,21 @@
 #   scripts/windows.sh --test    build, zip, then test it under wine (tests/windows)
 # The artwork and the music come from a native build folder: HOST_BUILD when it
 # names one already configured (the test command passes its own), else build/host.
+# Usage: scripts/windows.sh [--test]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/deps.sh
+source scripts/lib.sh
+answer_help "$0" "$@"
 MODE=${1:-build}
+case $MODE in build | --test) ;; *) usage_error "$0" "unknown argument '$1'" ;; esac
+[ $# -le 1 ] || usage_error "$0" "one mode at most, not '$*'"
+source scripts/deps.sh
 install_deps "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 JOBS=${JOBS:-$(nproc)}
 
-HOST_BUILD=${HOST_BUILD:-}
-if [ -z "$HOST_BUILD" ] || [ ! -f "$HOST_BUILD/build.ninja" ]; then
-    HOST_BUILD=build/host
-    mkdir -p build
-    cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTRO_TESTS=OFF \
-        -DINTRO_BENCH=OFF >build/host.configure.log 2>&1 || { cat build/host.configure.log; exit 1; }
-fi
-HOST_BUILD=$(cd "$HOST_BUILD" && pwd)
 HOST_TARGETS=(embedded_assets desktop_icons floop_xm)
 [ "$MODE" = --test ] && HOST_TARGETS+=(introcapture xm2wav)
-cmake --build "$HOST_BUILD" -j "$JOBS" --target "${HOST_TARGETS[@]}"
+host_build "$JOBS" "${HOST_TARGETS[@]}"
 
 BUILD=build/windows-build
 TESTS=OFF
@@ -35,9 +32,9 @@ TARGETS=(tarvex2001 xm2wav introcapture floop_xm)
 [ "$MODE" = --test ] && TARGETS+=(unit_tests)
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
-# The zip: the three programs, the music, README and LICENSE (and the .nfo
-# where there is one), in a folder of the release's name.
-VERSION=$(sed -n 's/^project(intro VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The zip: the three programs, the music, README and LICENSE, in a folder of
+# the release's name (scripts/release.sh zips it again with the party's texts).
+VERSION=$(project_version)
 NAME=tarvex2001-$VERSION-windows
 STAGE=build/windows/$NAME
 rm -rf "$STAGE" "build/windows/$NAME.zip"
@@ -47,10 +44,8 @@ cp "$BUILD"/tarvex2001.exe "$BUILD"/tools/xm2wav/xm2wav.exe \
 # The symbols stay in the build folder's copies; the zip's are stripped (a
 # third of their size).
 x86_64-w64-mingw32-strip "$STAGE"/*.exe
-for nfo in packaging/*.nfo; do
-    [ -f "$nfo" ] && cp "$nfo" "$STAGE"/
-done
-(cd build/windows && zip -q -9 -r "$NAME.zip" "$NAME")
+export_source_date_epoch
+zip_folder build/windows "$NAME" "build/windows/$NAME.zip" "$SOURCE_DATE_EPOCH"
 echo "built build/windows/$NAME.zip ($(stat -c %s "build/windows/$NAME.zip") bytes)"
 [ "$MODE" = --test ] || exit 0
 

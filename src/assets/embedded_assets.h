@@ -32,8 +32,14 @@ constexpr size_t DOT_MASK_GREY_OFFSET = TITLE_GREY_OFFSET + PICTURE_GREY_BYTES;
 constexpr size_t EMBEDDED_ASSETS_BYTES = DOT_MASK_GREY_OFFSET + PICTURE_GREY_BYTES;
 
 // The block is defined from a string literal, whose terminating zero takes
-// one byte more than the assets.
+// one byte more than the assets. The web edition paints the block in the
+// page instead (a visit downloads the painters, not the pictures) and fills
+// it in before start-up.
+#if defined(INTRO_ARTWORK_RECEIVED)
+extern uint8_t EMBEDDED_ASSETS[EMBEDDED_ASSETS_BYTES + 1];
+#else
 extern const uint8_t EMBEDDED_ASSETS[EMBEDDED_ASSETS_BYTES + 1];
+#endif
 
 inline constexpr const uint8_t* SCROLLER_RGB = EMBEDDED_ASSETS + SCROLLER_RGB_OFFSET;
 inline constexpr const uint8_t* LIT_CELL_RGB = EMBEDDED_ASSETS + LIT_CELL_RGB_OFFSET;

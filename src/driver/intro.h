@@ -1,6 +1,6 @@
 // The program: start-up in its fixed order, the frame loop, the exit sequence.
 // The platform pieces arrive as an IntroPlatform so the same driver runs on
-// every platform wing, on in-memory devices in tests, and frame by frame in
+// every edition, on in-memory devices in tests, and frame by frame in
 // the driven run (driven_run.h: startIntro, its own frames, finishIntro).
 #pragma once
 
@@ -25,11 +25,12 @@ struct IntroPlatform {
     const WaveOutput* audio;  // the sound device the music plays on
     // The music; the program plays floop.xm from its working folder.
     const char* moduleFile = MODULE_FILE_NAME;
-    // Where the installed copy is, used when moduleFile does not exist; null
-    // for none.
+    // Where the installed copy is (platform/program_path.h), used when
+    // moduleFile does not exist; null for none.
     const char* installedModuleFile = nullptr;
-    // Offline capture: no playback thread; the owner moves the audio device
-    // and runs the refill passes itself.
+    // No playback thread: the owner runs the refill passes itself (the driven
+    // run, which also moves its virtual device, and the web edition, which
+    // has no threads).
     bool drivenPlayback = false;
     // The name start-up failure messages begin with.
     const char* programName = "intro";

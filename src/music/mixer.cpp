@@ -21,7 +21,7 @@ using mix_kernels::INTERPOLATION_SCALE;
 using mix_kernels::LOWEST_FRACTION_BIT;
 using mix_kernels::Stretch;
 
-constexpr float VOLUME_SCALE = 0.003921569f;  // 1/255 in single precision
+constexpr float SIDE_VOLUME_TO_GAIN = 0.003921569f;  // 1/255 in single precision
 // Boundary distances from 2^24 samples on do not fit the 24.24 frame count.
 constexpr uint64_t FAR_DISTANCE_WHOLE = uint64_t{1} << 24;
 // Longest stretch. Even at MAX_STEP it moves less than 2^24 samples, so it
@@ -114,7 +114,7 @@ int64_t framesAboveFirstSample(uint64_t position, uint64_t step, int32_t frames)
 float rampStep(uint8_t target, uint8_t current) {
     if (target == current) return 0.0f;
     const double change = static_cast<double>(static_cast<int32_t>(target) - current);
-    return static_cast<float>(change * VOLUME_SCALE * outputTiming.rampScale);
+    return static_cast<float>(change * SIDE_VOLUME_TO_GAIN * outputTiming.rampScale);
 }
 
 // Goes on with the running ramp if its targets still hold, else sets up a
@@ -128,8 +128,8 @@ bool prepareRamp(Voice& voice) {
     voice.rampRightTarget = voice.rightVolume;
     voice.rampLeftStep = rampStep(voice.leftVolume, voice.currentLeft);
     voice.rampRightStep = rampStep(voice.rightVolume, voice.currentRight);
-    voice.rampLeftGain = voice.currentLeft * static_cast<double>(VOLUME_SCALE);
-    voice.rampRightGain = voice.currentRight * static_cast<double>(VOLUME_SCALE);
+    voice.rampLeftGain = voice.currentLeft * static_cast<double>(SIDE_VOLUME_TO_GAIN);
+    voice.rampRightGain = voice.currentRight * static_cast<double>(SIDE_VOLUME_TO_GAIN);
     const bool moving = voice.rampLeftStep != 0.0f || voice.rampRightStep != 0.0f;
     voice.rampFramesLeft = moving ? outputTiming.RAMP_LENGTH : 0;
     return moving;
@@ -259,8 +259,8 @@ uint64_t mixVoiceFrames(Voice& voice, float* out, int32_t frames, uint64_t posit
         stretch.rightStep = voice.rampRightStep * INTERPOLATION_SCALE;
     } else {
         // Single-precision gains, fixed for the stretch.
-        stretch.leftGain = voice.leftVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
-        stretch.rightGain = voice.rightVolume * VOLUME_SCALE * INTERPOLATION_SCALE;
+        stretch.leftGain = voice.leftVolume * SIDE_VOLUME_TO_GAIN * INTERPOLATION_SCALE;
+        stretch.rightGain = voice.rightVolume * SIDE_VOLUME_TO_GAIN * INTERPOLATION_SCALE;
     }
     mixStretch(stretch, ramped, block);
     if (ramped) advanceRamp(voice, stretch);

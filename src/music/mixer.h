@@ -1,7 +1,8 @@
 // The software mixer: the voice pool, the mixing of voices into single-precision
 // stereo frames, and the conversion of those frames to clipped 16-bit stereo.
-// With its kernels (mix_kernels.h), the only code that reads sample data and
-// moves play positions.
+// With its kernels (mix_kernels.h), the code that reads sample data while it
+// plays and advances play positions; a trigger sets a voice's start position
+// (voice_update.cpp) and the loader decodes the data (xm_loader.cpp).
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@ constexpr double AMIGA_TABLE_BASE = 13.375;             // period of note 132
 constexpr int32_t AMIGA_TABLE_TOP_NOTE = 132;
 // 255 / 2^35: takes volume x envelope x fade-out x global volume (at most 2^34)
 // to the 0..255 scale. Exact in single precision.
-constexpr float VOLUME_SCALE = 7.4214768e-9f;
+constexpr float VOLUME_PRODUCT_TO_SIDE_SCALE = 7.4214768e-9f;
 constexpr int32_t MAX_SIDE_VOLUME = 255;
 constexpr int32_t PANNING_ENVELOPE_CENTRE = 32;
 constexpr uint16_t LINEAR_FREQUENCY_TABLE = 1;  // Song flags bit 0
@@ -92,7 +92,8 @@ void updateVolume(Voice& voice, const Channel& channel, const Song& song) {
     // values from wrapping the 8-bit side volumes.
     const double product = static_cast<double>(int64_t{channel.volume} + channel.volumeOffset) *
                            channel.volEnvValue * channel.fadeoutVolume * song.globalVolume;
-    voice.volume = static_cast<int32_t>(truncateWithin(product * VOLUME_SCALE, 0, MAX_SIDE_VOLUME));
+    voice.volume = static_cast<int32_t>(
+        truncateWithin(product * VOLUME_PRODUCT_TO_SIDE_SCALE, 0, MAX_SIDE_VOLUME));
     setSideVolumes(voice);
 }
 

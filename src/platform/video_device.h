@@ -1,8 +1,9 @@
 // The video device: what the presentation logic asks of the screen. A mode of
 // exactly width x height, a flip chain whose back buffer can be locked (address
 // and row pitch), a pixel format given as bit count and three masks, a flip that
-// waits, and the window's events. One implementation in each platform wing
-// (sdl/, web/) and one in memory (memory/) for tests and the driven run.
+// waits, and the window's events. One implementation in each edition (sdl/,
+// web/, and in win32/ two: DirectDraw and the GDI window it falls back to)
+// and one in memory (memory/) for tests and the driven run.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,15 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+// Flat opaque spans four columns at a time, with SSE2 or WebAssembly SIMD.
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+#define RASTER_FLAT_FOURS 1
+#else
+#define RASTER_FLAT_FOURS 0
 #endif
 
 DepthBuffer depthBuffer;
@@ -222,6 +231,57 @@ inline int32_t writeFlatOpaqueFours(uint32_t* pixels, float* depths, const Span&
     }
     return x;
 }
+#elif defined(__wasm_simd128__)
+// The same four columns at a time in WebAssembly SIMD: its ordered compare
+// fails on NaN as SSE2's does, and the bit select keeps the same columns.
+inline int32_t writeFlatOpaqueFours(uint32_t* pixels, float* depths, const Span& span, float& z,
+                                    uint32_t colour) {
+    const v128_t paint = wasm_u32x4_splat(colour);
+    const v128_t lane = wasm_i32x4_make(0, 1, 2, 3);
+    int32_t x = span.begin;
+    for (; x < span.end && x <= SCREEN_WIDTH - 4; x += 4) {
+        const float z0 = z, z1 = z0 + span.zStep, z2 = z1 + span.zStep, z3 = z2 + span.zStep;
+        z = z3 + span.zStep;
+        const v128_t zNew = wasm_f32x4_make(z0, z1, z2, z3);
+        const v128_t zOld = wasm_v128_load(depths + x);
+        const v128_t inSpan = wasm_i32x4_lt(lane, wasm_i32x4_splat(span.end - x));
+        const v128_t nearer = wasm_v128_and(wasm_f32x4_gt(zOld, zNew), inSpan);
+        const v128_t old = wasm_v128_load(pixels + x);
+        wasm_v128_store(pixels + x, wasm_v128_bitselect(paint, old, nearer));
+        wasm_v128_store(depths + x, wasm_v128_bitselect(zNew, zOld, nearer));
+    }
+    return x;
+}
+
+// Gouraud opaque spans four columns at a time, for the groups that lie wholly
+// in the span and whose lights are all in the shade table: the depth test as
+// above, the four lights from the same integer steps as in the pixel loop,
+// each looked up on its own. Stops at the first other group, leaving it to
+// the pixel loop with z and i stepped to it.
+inline int32_t writeGouraudOpaqueFours(uint32_t* pixels, float* depths, const Span& span, float& z,
+                                       int32_t& i, const ShadeTable& shades) {
+    const uint32_t levels = static_cast<uint32_t>(shades.levels);
+    int32_t x = span.begin;
+    for (; x + 4 <= span.end; x += 4) {
+        const int32_t i1 = i + span.iStep, i2 = i1 + span.iStep, i3 = i2 + span.iStep;
+        const int32_t l0 = i >> 16, l1 = i1 >> 16, l2 = i2 >> 16, l3 = i3 >> 16;
+        if ((static_cast<uint32_t>(l0) >= levels) | (static_cast<uint32_t>(l1) >= levels) |
+            (static_cast<uint32_t>(l2) >= levels) | (static_cast<uint32_t>(l3) >= levels))
+            break;
+        const float z0 = z, z1 = z0 + span.zStep, z2 = z1 + span.zStep, z3 = z2 + span.zStep;
+        const v128_t zNew = wasm_f32x4_make(z0, z1, z2, z3);
+        const v128_t zOld = wasm_v128_load(depths + x);
+        const v128_t nearer = wasm_f32x4_gt(zOld, zNew);
+        const v128_t lit =
+            wasm_u32x4_make(shades.pixel[l0], shades.pixel[l1], shades.pixel[l2], shades.pixel[l3]);
+        const v128_t old = wasm_v128_load(pixels + x);
+        wasm_v128_store(pixels + x, wasm_v128_bitselect(lit, old, nearer));
+        wasm_v128_store(depths + x, wasm_v128_bitselect(zNew, zOld, nearer));
+        z = z3 + span.zStep;
+        i = i3 + span.iStep;
+    }
+    return x;
+}
 #endif
 
 // One row: a pixel is written where the stored depth is strictly greater;
@@ -236,9 +296,13 @@ inline void writeSpan(uint32_t* framebuffer, int32_t y, int32_t xa, int32_t xb, 
     float z = span.z;
     int32_t i = span.i;
     int32_t x = span.begin;
-#if defined(__SSE2__)
+#if RASTER_FLAT_FOURS
     if constexpr (!Gouraud && !Additive)
         x = writeFlatOpaqueFours(pixels, depths, span, z, paint.packed);
+#endif
+#if defined(__wasm_simd128__)
+    if constexpr (Gouraud && !Additive)
+        x = writeGouraudOpaqueFours(pixels, depths, span, z, i, *paint.shades);
 #endif
     for (; x < span.end; ++x) {
         if (depths[x] > z) {

@@ -2,8 +2,8 @@
 // (GNU libc 2.28 and later, on x86-64) computes sinf and cosf, to the bit.
 // The web and Windows editions' C libraries round differently (the web's in
 // about one case in a hundred), which moves pixels of the 3D scenes; they link
-// these in place of their own (shared/libm_sincos.cpp) so that every edition
-// draws the same frames.
+// these in place of their own (platform/libm/libm_sincos.cpp) so that every
+// edition draws the same frames.
 #pragma once
 
 // That library has two builds of them, chosen by the processor: one where

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Without a sound device (SDL's ALSA driver over a configuration that has no
-# default device, as a machine without a sound card has none) intro exits 1
-# with its own one line, and none of the sound library's lines before it.
+# default device, as a machine without a sound card has none) intro plays on
+# silently with its own one line on standard error, and none of the sound
+# library's lines around it; Esc ends it with status 0.
 source "$(dirname "$0")/lib.sh"
 
 start_x 1024x768
@@ -9,10 +10,12 @@ mkdir -p "$WORK/run"
 cp "$BUILD_DIR/floop.xm" "$WORK/run/"
 : >"$WORK/asound.conf"
 ALSA_CONFIG_PATH="$WORK/asound.conf" SDL_AUDIODRIVER=alsa start_intro "$WORK/run"
+intro_window >/dev/null || fail "no intro window: $(cat "$WORK/stderr")"
+wait_for_picture 1024x768+0+0
+press_escape "$(intro_window)"
 wait_intro_exit
-[ "$INTRO_STATUS" = 1 ] || fail "exit status $INTRO_STATUS, expected 1: $(cat "$WORK/stderr")"
-line=$(cat "$WORK/stderr")
-[[ "$line" == "intro: cannot open the audio device: "* ]] || fail "stderr: $line"
+[ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
+line=$(head -n1 "$WORK/stderr")
+[[ "$line" == "intro: no sound for now: cannot open the audio device: "* ]] || fail "stderr: $(cat "$WORK/stderr")"
 expect_stderr "$line"
-[ "$(wc -l <"$WORK/stderr")" = 1 ] || fail "more than one line: $line"
 echo "no sound device: ok ($line)"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # scripts/video.sh over a short span at 1080 lines: the MP4's size, frame
-# rate, codecs, colour tags and the length of both streams, read with
-# ffprobe; and one decoded frame against introcapture's exact frame (a BT.601
-# reading of the BT.709 picture, or a blurred or shifted blow-up, falls well
-# under the bound). Skipped (status 77) without ffmpeg.
+# rate, codecs, profile and level, reference frames, colour tags and the
+# length of both streams, read with ffprobe; and one decoded frame against
+# introcapture's exact frame (a BT.601 reading of the BT.709 picture, or a
+# blurred or shifted blow-up, falls well under the bound). Then a few frames at
+# 2160 lines, named by their span, for the profile and the level there, and a
+# usage mistake. Skipped (status 77) without ffmpeg.
 source "$(dirname "$0")/lib.sh"
 
 for tool in ffmpeg ffprobe; do
@@ -20,15 +22,26 @@ cat "$WORK/stderr.txt"
 grep -q "frame $FRAMES of $FRAMES" "$WORK/stderr.txt" || fail "no progress line reaching the end"
 grep -q ' left' "$WORK/stderr.txt" || fail "the progress line shows no time left"
 
-probe() {  # probe STREAM ENTRY
+probe() {  # probe STREAM ENTRY [FILE]
     ffprobe -v error -select_streams "$1" -show_entries "stream=$2" -of default=nw=1:nk=1 \
-        "$WORK/out/part.mp4"
+        "${3:-$WORK/out/part.mp4}"
+}
+# What players accept: High profile, at most LEVEL, at most four reference
+# frames (the encoder's settings, which it writes into the stream).
+playable() {  # playable FILE LEVEL
+    expect "profile" "$(probe v profile "$1")" High
+    awk -v l="$(probe v level "$1")" -v max="$2" 'BEGIN { printf "level: %.1f\n", l / 10; exit !(l > 0 && l <= max) }' ||
+        fail "level $(probe v level "$1") is above $2"
+    refs=$(grep -aom1 ' ref=[0-9]*' "$1" | cut -d= -f2)
+    [ -n "$refs" ] && [ "$refs" -le 4 ] || fail "$refs reference frames"
+    echo "reference frames: $refs"
 }
 expect() {  # expect WHAT ACTUAL EXPECTED
     [ "$2" = "$3" ] || fail "$1 is '$2', expected '$3'"
     echo "$1: $2"
 }
 expect "video codec" "$(probe v codec_name)" h264
+playable "$WORK/out/part.mp4" 42
 expect "picture" "$(probe v width)x$(probe v height)" 1920x1080
 expect "frame rate" "$(probe v r_frame_rate)" 60/1
 expect "frames" "$(probe v nb_frames)" $FRAMES
@@ -55,4 +68,17 @@ ffmpeg -hide_banner -nostdin -i "$WORK/out/part.mp4" -i "$WORK/exact/frame_00003
 psnr=$(grep -o 'average:[0-9.inf]*' "$WORK/psnr.log" | cut -d: -f2)
 awk -v p="$psnr" 'BEGIN { printf "frame 30 against the exact frame: %s dB\n", p; exit !(p == "inf" || p >= 42) }' ||
     fail "PSNR $psnr dB"
+# A part without --out is named by its span, beside the whole intro's video.
+bash "$SOURCE_DIR/scripts/video.sh" --build "$BUILD_DIR" --from 10 --to 10.1 \
+    >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" || fail "video.sh at 2160 failed: $(cat "$WORK/stderr.txt")"
+part=$(cat "$WORK/stdout.txt")
+version=$(sed -n 's/^project(intro VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
+[ "$(basename "$part")" = "tarvex2001-$version-2160p-10-10.1.mp4" ] || fail "the part is named $part"
+expect "picture" "$(probe v width "$part")x$(probe v height "$part")" 3840x2160
+playable "$part" 52
+rm -f "$part"
+
+status=0
+bash "$SOURCE_DIR/scripts/video.sh" --from abc 2>"$WORK/stderr.txt" || status=$?
+[ "$status" -eq 2 ] || fail "--from abc exited $status: $(cat "$WORK/stderr.txt")"
 echo "video: ok"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "artwork.h"
+#include "artwork/artwork.h"
 
 // Names a table of bytes the program carries: its header, the array and the
 // constant that holds its size.

@@ -1,7 +1,8 @@
-// The icons: the cut from the title, averaged down in whole boxes so every
-// size stays sharp and free of resampling seams, and the small mark: a
-// bevelled "T" (over "2001" where there is room), lit from the top left like
-// the title's letters, on a dark panel, all in the title's own tint.
+// The icons: the cut from the title, averaged down in whole boxes (or
+// enlarged in whole blocks) so every size stays sharp and free of resampling
+// seams, and the small mark: a bevelled "T" (over "2001" where there is
+// room), lit from the top left like the title's letters, on a dark panel, all
+// in the title's own tint.
 #include "icon.h"
 
 #include <cstdint>
@@ -126,12 +127,34 @@ Bytes drawMark(const MarkLayout& layout) {
     return icon;
 }
 
+// Each pixel of a small icon as a factor x factor block: sharp, as the
+// picture is drawn on the screen.
+Bytes enlarged(const Bytes& icon, int size, int factor) {
+    const int large = size * factor;
+    Bytes out(static_cast<size_t>(large) * large * 3);
+    for (int y = 0; y < large; ++y) {
+        for (int x = 0; x < large; ++x) {
+            const size_t from = (static_cast<size_t>(y / factor) * size + x / factor) * 3;
+            const size_t to = (static_cast<size_t>(y) * large + x) * 3;
+            for (int channel = 0; channel < 3; ++channel)
+                out[to + channel] = icon[from + channel];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 Bytes paintIcon(const Bytes& tintedTitle, int size) {
-    if (size <= 0 || size > ICON_CROP_SIZE) return {};
+    if (size <= 0) return {};
     for (const MarkLayout& layout : MARK_LAYOUTS) {
         if (layout.size == size) return drawMark(layout);
     }
-    return cutFromTitle(tintedTitle, size);
+    if (ICON_CROP_SIZE % size == 0 || ICON_CROP_SIZE / size >= 2) {
+        return cutFromTitle(tintedTitle, size);
+    }
+    for (int base = ICON_CROP_SIZE; base >= 1; base /= 2) {
+        if (size % base == 0) return enlarged(cutFromTitle(tintedTitle, base), base, size / base);
+    }
+    return {};
 }

@@ -4,6 +4,8 @@
 //   artgen --png DIR    writes each asset as a PNG (the title also as tinted)
 //   artgen --icons DIR  writes the desktop icon as DIR/NxN/tarvex2001.png
 //   artgen --window-icon FILE  writes the C++ source of the window's icon
+//   artgen --raw FILE   writes the embedded block as bytes (its digest is
+//                       what the web page's own painting must give)
 //
 // Any of them may be given at once.
 #include <cstdio>
@@ -11,13 +13,14 @@
 #include <filesystem>
 #include <string>
 
-#include "artwork.h"
+#include "artwork/artwork.h"
+#include "artwork/asset_order.h"
+#include "artwork/glyphs.h"
 #include "assets/embedded_assets.h"
 #include "assets/window_icon.h"
 #include "effects2d/pictures.h"
 #include "effects2d/prepared_pictures.h"
 #include "embed_writer.h"
-#include "glyphs.h"
 #include "icon.h"
 #include "png_file.h"
 
@@ -35,6 +38,7 @@ struct Options {
     std::string pngDirectory;
     std::string iconDirectory;
     std::string windowIconPath;
+    std::string rawPath;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -47,28 +51,24 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.iconDirectory = argv[i + 1];
         } else if (std::strcmp(argv[i], "--window-icon") == 0) {
             options.windowIconPath = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--raw") == 0) {
+            options.rawPath = argv[i + 1];
         } else {
             return false;
         }
     }
     return argc % 2 == 1 && (!options.cppPath.empty() || !options.pngDirectory.empty() ||
-                             !options.iconDirectory.empty() || !options.windowIconPath.empty());
+                             !options.iconDirectory.empty() || !options.windowIconPath.empty() ||
+                             !options.rawPath.empty());
 }
 
 // In the order the program stores them.
 std::vector<Asset> paintAssets() {
     std::vector<Asset> assets;
-    assets.push_back(
-        {"scroller", paintScroller(), PICTURE_RGB_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, 3});
-    assets.push_back(
-        {"lit_cell", paintLitCell(), CELL_RGB_BYTES, CELL_SPRITE_SIZE, CELL_SPRITE_SIZE, 3});
-    assets.push_back(
-        {"unlit_cell", paintUnlitCell(), CELL_RGB_BYTES, CELL_SPRITE_SIZE, CELL_SPRITE_SIZE, 3});
-    assets.push_back({"font", buildFontRaw(), FONT_RAW_BYTES, FONT_COLUMNS, FONT_ROWS, 1});
-    assets.push_back({"end", paintEndPicture(), PICTURE_RGB_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, 3});
-    assets.push_back({"title", paintTitle(), PICTURE_GREY_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, 1});
-    assets.push_back(
-        {"dot_mask", paintDotMask(), PICTURE_GREY_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, 1});
+    for (const AssetPainter& painter : ASSET_PAINTERS) {
+        assets.push_back({painter.name, painter.paint(), painter.bytes, painter.width,
+                          painter.height, painter.channels});
+    }
     return assets;
 }
 
@@ -152,6 +152,16 @@ Bytes concatenate(const std::vector<Asset>& assets) {
     return block;
 }
 
+// The block as bytes in a file, with a message when it cannot be written.
+bool writeBlock(const std::string& path, const Bytes& block) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written =
+        file != nullptr && std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    if (file != nullptr && std::fclose(file) == 0 && written) return true;
+    std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +169,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: artgen [--cpp FILE] [--png DIRECTORY] [--icons DIRECTORY]"
-                     " [--window-icon FILE]\n");
+                     " [--window-icon FILE] [--raw FILE]\n");
         return 2;
     }
     const std::vector<Asset> assets = paintAssets();
@@ -168,10 +178,11 @@ int main(int argc, char** argv) {
     if (!options.iconDirectory.empty() && !writeIcons(options.iconDirectory, titleOf(assets))) {
         return 1;
     }
-    if (!options.cppPath.empty() &&
-        !writeEmbeddedSource(options.cppPath, concatenate(assets), ASSETS_TABLE)) {
+    const Bytes block = concatenate(assets);
+    if (!options.cppPath.empty() && !writeEmbeddedSource(options.cppPath, block, ASSETS_TABLE)) {
         return 1;
     }
+    if (!options.rawPath.empty() && !writeBlock(options.rawPath, block)) return 1;
     if (!options.windowIconPath.empty() &&
         !writeEmbeddedSource(options.windowIconPath,
                              paintIcon(tintedTitle(titleOf(assets)), WINDOW_ICON_SIZE),

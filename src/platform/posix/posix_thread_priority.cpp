@@ -7,14 +7,8 @@
 #include <sched.h>
 
 bool requestTimeCriticalPriority(std::thread& thread) {
-#if defined(__EMSCRIPTEN__)
-    // The web edition starts no threads, and its library schedules none.
-    (void)thread;
-    return false;
-#else
     if (!thread.joinable()) return false;
     sched_param parameters{};
     parameters.sched_priority = sched_get_priority_max(SCHED_RR);
     return pthread_setschedparam(thread.native_handle(), SCHED_RR, &parameters) == 0;
-#endif
 }

@@ -139,12 +139,16 @@ bool needsStaging() {
     }
 }
 
+// In pixels. Without a renderer the frame goes into the window's surface,
+// which has the window's size in pixels on every SDL 2 (asking the window
+// itself for that needs SDL 2.26, newer than some desktops have).
 void screenSize(int* width, int* height) {
     *width = *height = 0;
     if (scaling.renderer != nullptr) {
         SDL_GetRendererOutputSize(scaling.renderer, width, height);
-    } else {
-        SDL_GetWindowSizeInPixels(scaling.window, width, height);
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(scaling.window)) {
+        *width = surface->w;
+        *height = surface->h;
     }
 }
 

@@ -1,6 +1,8 @@
 // The page around the web edition. The document itself shows a loading line
-// and a bar; this script fetches and compiles intro.wasm while it downloads
-// (moving the bar), composes the music in the program, keeps the picture at
+// and a bar; this script fetches and compiles intro.wasm (intro-portable.wasm
+// where the browser has no WebAssembly SIMD) while it downloads
+// (moving the bar), paints the artwork and composes the music in the
+// program, keeps the picture at
 // the size the desktop's scale plan gives, and runs the intro in one of three
 // modes:
 //   index.html            live: the loading frame with its start line, then
@@ -8,18 +10,39 @@
 //   index.html?at=SECONDS capture: renders as introcapture does up to that
 //                         time, shows that frame and stops (no sound);
 //                         &keep=SECONDS keeps that much sound for audio()
+//                         (both plain decimal numbers of seconds)
 //   index.html?bench      measure: one pass timed as bench_frame_pass times it
 // The stage is the program's (webStageIndex); the page only adds 'loading'
-// before the program runs and 'failed' for what it meets itself.
+// before the program runs and 'failed' for what it meets itself. Each stage
+// is also said in words in a polite live region, for screen readers.
 // window.intro is what tests read: state, status(), captureTo(), pixels(),
 // audio(), watchAgain().
 'use strict';
 
 (function () {
-  // Written in by the build: the bytes of the program's two parts.
-  const PART_BYTES = {'intro.wasm': Number('@WASM_BYTES@'), 'intro.js': Number('@SCRIPT_BYTES@')};
+  // Written in by the build: the bytes of the program's two parts, in both
+  // its forms.
+  const PART_BYTES = {'intro.wasm': Number('@WASM_BYTES@'), 'intro.js': Number('@SCRIPT_BYTES@'),
+                      'intro-portable.wasm': Number('@PORTABLE_WASM_BYTES@'),
+                      'intro-portable.js': Number('@PORTABLE_SCRIPT_BYTES@')};
+  // The smallest module with a SIMD instruction (i8x16.splat, i8x16.popcnt):
+  // a browser that validates it runs the program built with SIMD, any other
+  // the portable one.
+  const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10,
+                                     10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
   // Frames rendered between two breaths of the page during a long capture.
   const CAPTURE_CHUNK_FRAMES = 240;
+  // How long after the start the sound must have begun before the page says
+  // it has not (Firefox takes up to 1.2 s to open its stream after the
+  // gesture); and how often a silent page looks again.
+  const SILENCE_CHECK_MS = 2000;
+  const SILENCE_POLL_MS = 250;
+  // A part that has sent nothing for this long while the program downloads
+  // has stalled: the page says so rather than wait for good.
+  const STALL_MS = 10000;
+  // ?at= and ?keep=: digits with at most one point; no sign, exponent, hex,
+  // blank or infinity.
+  const PLAIN_DECIMAL = /^(\d+\.?\d*|\.\d+)$/;
 
   const params = new URLSearchParams(location.search);
   const mode = params.has('at') ? 'capture' : params.has('bench') ? 'bench' : 'live';
@@ -32,6 +55,14 @@
   const messageBox = document.getElementById('message');
   const messageText = document.getElementById('message-text');
   const againButton = document.getElementById('again');
+  const reloadLink = document.getElementById('reload');
+  const stateText = document.getElementById('state');
+  const silentLine = document.getElementById('silent');
+  // The page script arrived after the document had given up on it.
+  if (window.introMissing) {
+    document.getElementById('missing').style.display = 'none';
+    loadingBox.style.display = 'block';
+  }
   const touchScreen = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
   if (touchScreen) document.body.classList.add('touch');
 
@@ -40,9 +71,11 @@
   let pageFailed = false;
   let compiled = null;  // the compiled program, kept for watching again
   let musicBytes = null;
+  let artworkBlock = null;  // the artwork as painted and checked, for watching again
+  let artworkReady = null;  // true once the instance's artwork is all in place
 
   // Milliseconds since the navigation began at which each step was reached.
-  const intro = {mode, errors: [], measured: null, touchScreen, timings: {}};
+  const intro = {mode, errors: [], measured: null, touchScreen, timings: {}, silences: 0};
   Object.defineProperty(intro, 'state', {
     get: () => pageFailed ? 'failed'
                : Module && numbers ? numbers.stages[Module._webStageIndex()] || 'unknown'
@@ -64,16 +97,36 @@
           'Reload the page; if that does not help, try a current Firefox, Chrome, Edge or Safari.',
     music: 'The intro could not make its music correctly in this browser.\n' +
            'Reload the page, or try another browser.',
+    artwork: 'The intro could not paint its pictures correctly in this browser.\n' +
+             'Reload the page, or try another browser.',
     start: 'The intro could not start.\nReload the page to try again.',
     stopped: 'The intro stopped because of an error.\nReload the page to try again.',
     memory: 'The browser ran out of memory for the intro.\nClose other tabs and reload the page.',
     at: max => `?at= needs a number of seconds from 0 to ${max}.`,
+    keep: max => `?keep= needs a number of seconds (at most ${max} are kept).`,
+    loading: 'Loading the intro\u2026',
+    composing: 'Composing the music\u2026',
+    prompt: touch => touch ? 'The intro is ready: tap the screen or press a key to start it.'
+                           : 'The intro is ready: click or press a key to start it.',
+    starting: 'Starting the intro\u2026',
+    playing: 'The intro is playing, with its music. Escape ends it; F toggles full screen.',
+    silent: touch => `No sound is playing: ${touch ? 'tap' : 'click or press a key'} to try again.`,
+    ended: 'The intro has ended.',
+    captured: seconds => `Showing the intro's picture at ${seconds} seconds.`,
   };
 
-  function showMessage(text, withAgain = false) {
+  // The state in words for screen readers; the canvas shows it in pixels.
+  function say(text) {
+    if (stateText.textContent !== text) stateText.textContent = text;
+  }
+
+  // A message in place of the picture; the reload link with the words that
+  // ask for a reload.
+  function showMessage(text, withAgain = false, withReload = false) {
     loadingBox.style.display = 'none';
     messageText.textContent = text;
     againButton.style.display = withAgain ? 'inline-block' : 'none';
+    reloadLink.style.display = withReload ? 'inline' : 'none';
     messageBox.style.display = 'block';
   }
 
@@ -86,13 +139,18 @@
     if (Module && Module._webFail) Module._webFail();
     document.body.classList.remove('playing');
     view.style.display = 'none';
-    showMessage(words);
+    silentLine.style.display = 'none';
+    showMessage(words, false, /reload/i.test(words));
+    say(words);
     releaseWakeLock();
   }
 
   function setProgress(fraction, text) {
     bar.style.width = Math.round(100 * Math.min(1, fraction)) + '%';
-    if (text) loadingText.textContent = text;
+    if (text) {
+      loadingText.textContent = text;
+      say(text);
+    }
   }
 
   // --- the picture ---------------------------------------------------------------
@@ -182,12 +240,18 @@
   }
 
   // --- the program: fetched, compiled as it arrives, counted for the bar ---------
-  const arrived = {'intro.wasm': 0, 'intro.js': 0};
+  const program = WebAssembly.validate(SIMD_PROBE) ? 'intro' : 'intro-portable';
+  intro.program = program;
+  const WASM_PART = program + '.wasm', SCRIPT_PART = program + '.js';
+  const arrived = {[WASM_PART]: 0, [SCRIPT_PART]: 0};
+  let lastArrival = performance.now();
   function countArrival(part, bytes) {
     arrived[part] += bytes;
-    const whole = PART_BYTES['intro.wasm'] + PART_BYTES['intro.js'];
+    lastArrival = performance.now();
+    const sum = counts => Object.keys(arrived).reduce((total, name) => total + counts[name], 0);
+    const whole = sum(PART_BYTES);
     if (!(whole > 0)) return;  // a page script the build did not write
-    setProgress((arrived['intro.wasm'] + arrived['intro.js']) / whole);
+    setProgress(sum(arrived) / whole);
   }
 
   // A copy of the response whose body counts what passes through it.
@@ -220,26 +284,26 @@
   }
 
   async function compileProgram() {
-    const response = countedResponse(await fetchPart('intro.wasm'), 'intro.wasm');
+    const response = countedResponse(await fetchPart(WASM_PART), WASM_PART);
     try {
       if (typeof WebAssembly.compileStreaming === 'function') {
         return await WebAssembly.compileStreaming(response);
       }
       return await WebAssembly.compile(await response.arrayBuffer());
     } catch (error) {
-      throw {words: WORDS.load, detail: 'intro.wasm: ' + error.message};
+      throw {words: WORDS.load, detail: WASM_PART + ': ' + error.message};
     }
   }
 
   function loadScript() {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
-      script.src = 'intro.js';
+      script.src = SCRIPT_PART;
       script.onload = () => {
-        countArrival('intro.js', PART_BYTES['intro.js']);
+        countArrival(SCRIPT_PART, PART_BYTES[SCRIPT_PART]);
         resolve();
       };
-      script.onerror = () => reject({words: WORDS.fetch('intro.js'), detail: 'intro.js did not load'});
+      script.onerror = () => reject({words: WORDS.fetch(SCRIPT_PART), detail: SCRIPT_PART + ' did not load'});
       document.body.appendChild(script);
     });
   }
@@ -253,7 +317,7 @@
   // A fresh instance of the compiled program: fresh memory, as a new visit.
   async function startProgram() {
     if (typeof window.createIntro !== 'function') {
-      throw {words: WORDS.load, detail: 'intro.js defines no createIntro'};
+      throw {words: WORDS.load, detail: SCRIPT_PART + ' defines no createIntro'};
     }
     const instance = await window.createIntro({
       print: text => console.log(text),
@@ -264,7 +328,7 @@
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(compiled, imports)
             .then(made => receive(made, compiled))
-            .catch(error => fail(WORDS.load, 'intro.wasm: ' + error.message));
+            .catch(error => fail(WORDS.load, WASM_PART + ': ' + error.message));
         return {};
       },
       onAbort: what => fail(outOfMemory() ? WORDS.memory : WORDS.stopped, 'the program stopped: ' + what),
@@ -273,8 +337,55 @@
     Module = instance;
     window.Module = instance;  // for tests and the console
     numbers = JSON.parse(instance.UTF8ToString(instance._webNumbers()));
+    placeFont();
     fitView();
     return instance;
+  }
+
+  // The artwork: painted by the program the first time, one asset a task,
+  // and checked against the native build's; a later instance on this page is
+  // handed those bytes. The font comes first: the loading frame needs it.
+  function paintAsset(asset) {
+    if (Module._webPaintAsset(asset) !== 0) throw {words: WORDS.artwork, detail: intro.errors.join('\n')};
+  }
+
+  function checkArtwork() {
+    if (Module._webCheckArtwork() !== 0) throw {words: WORDS.artwork, detail: intro.errors.join('\n')};
+  }
+
+  function placeFont() {
+    if (artworkBlock) {
+      Module.HEAPU8.set(artworkBlock, Module._webArtworkBlock());
+      checkArtwork();
+      artworkReady = Promise.resolve(true);
+      return;
+    }
+    artworkReady = null;
+    paintAsset(Module._webFontAsset());
+  }
+
+  async function paintRest() {
+    if (artworkReady) return artworkReady;
+    const started = performance.now();
+    for (let asset = 0; asset < Module._webArtworkAssets(); ++asset) {
+      if (asset === Module._webFontAsset()) continue;
+      await new Promise(resolve => setTimeout(resolve, 0));
+      paintAsset(asset);
+    }
+    checkArtwork();
+    const block = Module._webArtworkBlock();
+    artworkBlock = Module.HEAPU8.slice(block, block + numbers.artworkBytes);
+    intro.paintMs = performance.now() - started;
+    return true;
+  }
+
+  // The rest of the artwork after the start line is up, while the visitor
+  // reads it; a failure is said at once.
+  function paintRestSoon() {
+    artworkReady = paintRest().catch(error => {
+      fail(error.words || WORDS.artwork, error.detail || String(error));
+      return false;
+    });
   }
 
   // The music: composed by the program the first time and checked against the
@@ -284,7 +395,7 @@
       Module.FS.writeFile('floop.xm', musicBytes);
       return;
     }
-    setProgress(1, 'Composing the music\u2026');
+    setProgress(1, WORDS.composing);
     const started = performance.now();
     if (Module._webComposeMusic() !== 0) throw {words: WORDS.music, detail: intro.errors.join('\n')};
     intro.composeMs = performance.now() - started;
@@ -296,8 +407,27 @@
     return new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
   }
 
+  // Rejects once no byte has come for STALL_MS, naming a part still missing.
+  function stallWatch() {
+    let timer = null;
+    const watching = new Promise((resolve, reject) => {
+      timer = setInterval(() => {
+        if (performance.now() - lastArrival < STALL_MS) return;
+        const part = Object.keys(arrived).find(name => !(arrived[name] >= PART_BYTES[name])) || WASM_PART;
+        reject({words: WORDS.fetch(part), detail: `${part}: nothing arrived for ${STALL_MS} ms`});
+      }, 500);
+    });
+    return {watching, stop: () => clearInterval(timer)};
+  }
+
   async function loadProgram() {
-    const [program] = await Promise.all([compileProgram(), loadScript()]);
+    const stall = stallWatch();
+    let program;
+    try {
+      [program] = await Promise.race([Promise.all([compileProgram(), loadScript()]), stall.watching]);
+    } finally {
+      stall.stop();
+    }
     compiled = program;
     intro.timings.compiled = performance.now();
     await startProgram();
@@ -305,6 +435,7 @@
 
   async function loadEverything() {
     await loadProgram();
+    await paintRest();
     await placeMusic();
     loadingBox.style.display = 'none';
   }
@@ -338,7 +469,9 @@
     await nextPaint();
     await placeMusic();
     Module._webOfferStart(touchScreen ? 1 : 0);
+    say(WORDS.prompt(touchScreen));
     intro.timings.startLine = performance.now();
+    paintRestSoon();
   }
 
   const start = async () => {
@@ -352,23 +485,71 @@
       context = null;  // open tries again, and reports a failure
     }
     holdWakeLock();
+    say(WORDS.starting);
     Module._webDropStartLine();
     Module.webAudioContext = context;
     Module.webAudioWorklet = context ? await prepareWorklet(context) : null;
     await nextPaint();  // "loading." shows while the rest starts up
+    if (!(await artworkReady)) return;
     if (Module._webStartLive() !== 0) {
       fail(WORDS.start, intro.errors.join('\n'));
       return;
     }
     document.body.classList.add('playing');
+    say(WORDS.playing);
+    watchSound();
   };
+
+  // --- sound that does not start ---------------------------------------------
+  // Where the audio context stays suspended (no sound device, a blocked
+  // context), the intro plays on silently; the page says so a second after
+  // the start and tries again at the next gesture, until sound is consumed.
+  let soundWatch = null;
+  function watchSound() {
+    const instance = Module;
+    clearInterval(soundWatch);
+    const startedAt = performance.now();
+    soundWatch = setInterval(() => {
+      if (Module !== instance || intro.state !== 'playing') {
+        clearInterval(soundWatch);
+        silentLine.style.display = 'none';
+        return;
+      }
+      const heard = Module._webConsumedBytes() > 0;
+      if (heard) {
+        clearInterval(soundWatch);
+        if (silentLine.style.display === 'block') say(WORDS.playing);
+        silentLine.style.display = 'none';
+      } else if (performance.now() - startedAt >= SILENCE_CHECK_MS &&
+                 silentLine.style.display !== 'block') {
+        silentLine.textContent = WORDS.silent(touchScreen);
+        silentLine.style.display = 'block';
+        intro.silences++;
+        say(WORDS.silent(touchScreen));
+      }
+    }, SILENCE_POLL_MS);
+  }
+
+  // Inside a gesture: the browser lets a suspended context resume only then.
+  function retrySound() {
+    if (silentLine.style.display !== 'block' || !Module || !Module.webAudioContext) return;
+    const context = Module.webAudioContext;
+    try {
+      const resumed = context.resume();
+      if (resumed && resumed.catch) resumed.catch(() => {});
+    } catch (error) {
+      console.warn('the sound could not resume: ' + error.message);
+    }
+  }
 
   function onEnded() {
     document.body.classList.remove('playing');
     releaseWakeLock();
     view.style.display = 'none';
+    silentLine.style.display = 'none';
     if (document.fullscreenElement || document.webkitFullscreenElement) toggleFullScreen();
-    showMessage('The intro has ended.', true);
+    showMessage(WORDS.ended, true);
+    say(WORDS.ended);
   }
 
   async function runLive() {
@@ -377,10 +558,12 @@
     // Closing the tab: the display reads the close request, the driver exits.
     window.addEventListener('pagehide', () => Module._webEnd());
     window.addEventListener('click', event => {
-      if (event.target !== againButton) start();
+      retrySound();
+      if (event.target !== againButton && event.target !== reloadLink) start();
     });
     window.addEventListener('dblclick', toggleFullScreen);
     window.addEventListener('keydown', event => {
+      retrySound();
       if (event.key === 'f' || event.key === 'F') toggleFullScreen();
       if (event.key === 'Escape' && intro.state === 'waiting') {
         Module._webEnd();
@@ -461,17 +644,30 @@
     new Int16Array(Module.HEAPU8.buffer, Module._webCaptureSound(),
                    Module._webCaptureSoundValues()).slice();
 
+  // A query value as plain decimal seconds; NaN for anything else.
+  function decimalSeconds(name) {
+    const text = params.get(name);
+    return text !== null && PLAIN_DECIMAL.test(text) ? Number(text) : NaN;
+  }
+
   async function runCapture() {
-    const seconds = Number(params.get('at'));
-    const kept = Number(params.get('keep') || 0);
+    const seconds = decimalSeconds('at');
+    const kept = params.has('keep') ? decimalSeconds('keep') : 0;
     await loadEverything();  // the bounds are the program's
-    if (params.get('at') === '' || !(seconds >= 0 && seconds <= numbers.maxCaptureSeconds)) {
+    if (!(seconds <= numbers.maxCaptureSeconds)) {
       fail(WORDS.at(numbers.maxCaptureSeconds));
       return;
     }
+    // More than can be kept keeps the most, as the program clamps it.
+    if (Number.isNaN(kept)) {
+      fail(WORDS.keep(numbers.maxKeptSoundSeconds));
+      return;
+    }
     view.style.display = 'block';
-    if (Module._webStartCapture(kept) !== 0) throw {words: WORDS.start, detail: intro.errors.join('\n')};
+    const keptSeconds = Math.min(Math.ceil(kept), numbers.maxKeptSoundSeconds);
+    if (Module._webStartCapture(keptSeconds) !== 0) throw {words: WORDS.start, detail: intro.errors.join('\n')};
     await intro.captureTo(seconds);
+    say(WORDS.captured(seconds));
   }
 
   // --- measure -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "music/audio_output.h"
+#include "music/song_life.h"
 #include "platform/clock.h"
 #include "platform/web/web_entry.h"
 #include "platform/web/web_video_device.h"
@@ -101,9 +102,7 @@ EMSCRIPTEN_KEEPALIVE void webEnd() {
 
 // Live: the sound device's consumed bytes and the row now heard.
 EMSCRIPTEN_KEEPALIVE double webConsumedBytes() {
-    return audioOutput.device != nullptr && audioOutput.deviceOpen
-               ? static_cast<double>(audioOutput.device->position())
-               : 0.0;
+    return static_cast<double>(audioBytesConsumed());
 }
 
 EMSCRIPTEN_KEEPALIVE int webCurrentRow() {

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <vector>
 
+#include "assets/embedded_assets.h"
 #include "display/display.h"
 #include "display/scale_steps.h"
 #include "driver/driven_run.h"
@@ -102,9 +103,10 @@ EMSCRIPTEN_KEEPALIVE const char* webNumbers() {
     }
     std::snprintf(shared.numbers, sizeof shared.numbers,
                   "{\"screenWidth\":%d,\"screenHeight\":%d,\"outputRate\":%d,\"captureFps\":%d,"
-                  "\"maxCaptureSeconds\":%d,\"maxKeptSoundSeconds\":%d,\"stages\":[%s]}",
+                  "\"maxCaptureSeconds\":%d,\"maxKeptSoundSeconds\":%d,\"artworkBytes\":%zu,"
+                  "\"stages\":[%s]}",
                   SCREEN_WIDTH, SCREEN_HEIGHT, INTRO_OUTPUT_RATE, DRIVEN_FPS, MAX_CAPTURE_SECONDS,
-                  MAX_KEPT_SOUND_SECONDS, stages);
+                  MAX_KEPT_SOUND_SECONDS, EMBEDDED_ASSETS_BYTES, stages);
     return shared.numbers;
 }
 

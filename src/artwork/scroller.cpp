@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "artwork.h"
-#include "shapes.h"
+#include "artwork/artwork.h"
+#include "artwork/shapes.h"
 #include "shared/framebuffer.h"
 
 namespace {

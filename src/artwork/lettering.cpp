@@ -1,5 +1,5 @@
 // Lighting for lettering.
-#include "lettering.h"
+#include "artwork/lettering.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // unlit. Painted at 16 x 16 samples per pixel so the tiny disc keeps its shape.
 #include <cmath>
 
-#include "artwork.h"
+#include "artwork/artwork.h"
 #include "assets/embedded_assets.h"
 
 namespace {

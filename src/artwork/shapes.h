@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
+#include "artwork/canvas.h"
 
 struct Point {
     float x, y;

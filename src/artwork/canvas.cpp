@@ -1,5 +1,5 @@
 // Noise, blurs and byte conversion for the painting helpers.
-#include "canvas.h"
+#include "artwork/canvas.h"
 
 namespace {
 

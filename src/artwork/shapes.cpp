@@ -1,12 +1,12 @@
 // Signed distance fields of strokes and rounded squares, and the line-art font.
-#include "shapes.h"
+#include "artwork/shapes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 
-#include "glyphs.h"
+#include "artwork/glyphs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "artwork.h"
-#include "lettering.h"
+#include "artwork/artwork.h"
+#include "artwork/lettering.h"
 #include "shared/framebuffer.h"
 
 namespace {

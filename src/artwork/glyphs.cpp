@@ -1,7 +1,7 @@
 // The pixel font. Each glyph is five rows of five characters, '#' for ink.
 // The grave accent and the circumflex carry the a and o with two dots above,
 // the way the intro's texts write them.
-#include "glyphs.h"
+#include "artwork/glyphs.h"
 
 #include <cstdio>
 #include <cstdlib>

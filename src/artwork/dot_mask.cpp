@@ -12,7 +12,7 @@
 //   at the full level is 40 pixels. Since w² rises in proportion to the distance
 //   beyond the clearance, a ramp longer than that radius keeps every dot's edge
 //   short of the logo, wherever the drifting grid puts its centre.
-#include "artwork.h"
+#include "artwork/artwork.h"
 #include "shared/framebuffer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // (a reflected sky and horizon), and soft shadows and glows.
 #pragma once
 
-#include "shapes.h"
+#include "artwork/shapes.h"
 
 struct Vec3 {
     float x, y, z;

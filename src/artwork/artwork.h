@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "canvas.h"
-#include "shapes.h"
+#include "artwork/canvas.h"
+#include "artwork/shapes.h"
 
 using Bytes = std::vector<uint8_t>;
 
