@@ -28,8 +28,8 @@ ended_in_order() {
     expect_stderr
 }
 
-for setup in "window manager" bare; do
-    start_x 1280x768 "${setup/window manager/}"
+for setup in "window manager" "no window manager"; do
+    if [ "$setup" = "window manager" ]; then start_x 1280x768; else WINDOW_MANAGER=none start_x 1280x768; fi
     start_showing
     geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF }
         /Absolute upper-left Y/ { y = $NF } /Width/ { w = $NF } /Height/ { h = $NF }
