@@ -13,7 +13,7 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils)  # the sound server the intro meets going away and freezing
 # Installing and packaging: dpkg-dev and file let cpack compute the package's
 # dependencies; the rest check the installed files and the package.
-PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db)
+PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db appstream)
 # Long fuzzing runs (scripts/fuzz.sh): clang with its sanitizer and fuzzer
 # runtimes, and llvm's coverage tools for --coverage.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)

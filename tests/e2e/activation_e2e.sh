@@ -29,6 +29,32 @@ presents_in_a_second() {
     echo $(($(presents) - before))
 }
 
+# Waits (up to 10 s) until the count has stood still for half a second: the
+# intro has seen its window go. A count that never stops fails here.
+wait_until_presenting_stops() {
+    local last now still=0
+    last=$(presents)
+    for _ in $(seq 100); do
+        sleep 0.1
+        now=$(presents)
+        if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+        [ "$still" -ge 5 ] && return 0
+        last=$now
+    done
+    fail "the intro went on presenting into its hidden window ($(presents) frames)"
+}
+
+# Waits (up to 10 s) for the next presented frame.
+wait_until_presenting() {
+    local before
+    before=$(presents)
+    for _ in $(seq 100); do
+        [ "$(presents)" != "$before" ] && return 0
+        sleep 0.1
+    done
+    fail "no frame presented within 10 s of the window coming back"
+}
+
 # Another window takes the focus; the intro's picture keeps moving.
 xmessage -geometry 200x60+0+0 -name focusthief "a notification" >/dev/null 2>&1 &
 THIEF_PID=$!
@@ -36,7 +62,6 @@ thief=$(timeout 10 xdotool search --sync --name '^focusthief$' | head -n1)
 [ -n "$thief" ] || fail "the second window did not appear"
 xdotool windowfocus --sync "$thief"
 [ "$(xdotool getwindowfocus)" = "$thief" ] || fail "the second window did not get the focus"
-sleep 0.2
 screenshot "$WORK/a.png"
 sleep 1
 screenshot "$WORK/b.png"
@@ -49,11 +74,11 @@ differing=$(compare -metric AE "$WORK/a-intro.png" "$WORK/b-intro.png" null: 2>&
 
 # Hidden: no frames at all; back: frames again at once.
 xdotool windowunmap --sync "$window"
-sleep 0.3
+wait_until_presenting_stops
 hidden=$(presents_in_a_second)
 [ "$hidden" = 0 ] || fail "$hidden frames presented in a second while hidden"
 xdotool windowmap --sync "$window"
-sleep 0.3
+wait_until_presenting
 shown=$(presents_in_a_second)
 [ "$shown" -gt 10 ] || fail "only $shown frames presented in the second after the window came back"
 
@@ -61,4 +86,5 @@ kill "$THIEF_PID" 2>/dev/null
 press_escape "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS"
+expect_stderr
 echo "activation: ok (hidden 0 frames in a second, $shown after coming back)"

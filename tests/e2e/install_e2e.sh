@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install with DESTDIR into a scratch prefix: every file in its place,
-# the manual pages render, the desktop entry validates, the icons have their
-# sizes; then the installed tarvex2001, started from another folder, finds
+# the manual pages render, the desktop entry and the AppStream metainfo
+# validate (the metainfo's release the build's version, dated as the change
+# log), the icons have their sizes; then the installed tarvex2001, started from another folder, finds
 # the installed music, runs under Xvfb and ends with status 0 on Esc.
 source "$(dirname "$0")/lib.sh"
 
@@ -35,13 +36,25 @@ desktop-file-validate "$desktop" >"$WORK/desktop.txt" 2>&1 || fail "desktop entr
 [ -s "$WORK/desktop.txt" ] && fail "desktop entry: $(cat "$WORK/desktop.txt")"
 grep -qx 'Exec=tarvex2001' "$desktop" && grep -qx 'Icon=tarvex2001' "$desktop" ||
     fail "the entry does not start tarvex2001 with its icon"
-sizes=0
+sizes=""
 for icon in "$root"/share/icons/hicolor/*/apps/tarvex2001.png; do
     size=$(basename "$(dirname "$(dirname "$icon")")")
     [ "$(identify -format '%wx%h' "$icon")" = "$size" ] || fail "$icon is not $size"
-    sizes=$((sizes + 1))
+    sizes="$sizes ${size%x*}"
 done
-[ "$sizes" -ge 4 ] || fail "only $sizes icon sizes"
+[ "$(tr ' ' '\n' <<<"$sizes" | sort -n | xargs)" = "16 32 48 64 128 256" ] ||
+    fail "icon sizes:$sizes"
+
+metainfo="$root/share/metainfo/org.example.orlith.tarvex2001.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$metainfo" >"$WORK/metainfo.txt" 2>&1 ||
+    fail "metainfo: $(cat "$WORK/metainfo.txt")"
+grep -q '<launchable type="desktop-id">tarvex2001.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not name the desktop entry"
+version=$(sed -n 's/^project(intro VERSION \([^ ]*\) .*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
+dated=$(sed -n '1,/^ -- /s/^ -- .*>  //p' "$SOURCE_DIR/packaging/changelog" | head -n1)
+release="<release version=\"$version\" date=\"$(date -u -d "$dated" +%F)\"/>"
+[ "$(grep -m1 '<release ' "$metainfo" | sed 's/^ *//')" = "$release" ] ||
+    fail "the metainfo's newest release is not $release"
 
 # The installed tools run from elsewhere; introcapture finds the installed music.
 mkdir -p "$WORK/elsewhere"
@@ -61,5 +74,5 @@ window=$(intro_window)  # the renderer may have replaced the first window
 press_escape "$window"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
-[ -s "$WORK/stderr" ] && fail "stderr: $(cat "$WORK/stderr")"
+expect_stderr
 echo "install: ok"

@@ -35,6 +35,7 @@ wait_for_picture 1024x768+0+0
 press_escape "$(intro_window)"
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "exit status $INTRO_STATUS: $(cat "$WORK/stderr")"
+expect_stderr
 [ -n "$start" ] || fail "intro wrote only silence ($(stat -c %s "$WORK/music.raw") bytes)"
 
 "$XM2WAV" "$WORK/run/floop.xm" "$WORK/reference.wav" --seconds 7 >"$WORK/xm2wav.log" 2>&1 ||

@@ -43,17 +43,23 @@ wait_until() {
 }
 
 # Starts Xvfb on a free display (WIDTHxHEIGHT) and a minimal window manager
-# (none when WINDOW_MANAGER=none), trying again on another display when either
-# does not come up.
+# (none when WINDOW_MANAGER=none: an X server alone, as xinit leaves it),
+# trying again on another display when either does not come up.
 start_x() {
     local attempt
     for attempt in 1 2 3; do
         try_start_x "${1:-1280x768}" && return 0
         echo "X start attempt $attempt failed: $(cat "$WORK/xvfb.log" "$WORK/wm.log" 2>/dev/null)" >&2
-        kill "$WM_PID" "$XVFB_PID" 2>/dev/null
-        wait 2>/dev/null
+        stop_x
     done
-    fail "Xvfb with a window manager did not start"
+    fail "Xvfb did not start"
+}
+
+# Ends the window manager and the X server that start_x started.
+stop_x() {
+    for pid in $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
+    for pid in $WM_PID $XVFB_PID; do wait "$pid" 2>/dev/null || true; done
+    WM_PID="" XVFB_PID=""
 }
 
 try_start_x() {
@@ -69,11 +75,7 @@ try_start_x() {
     [ "${WINDOW_MANAGER:-evilwm}" = none ] && return 0
     evilwm -fn fixed >"$WORK/wm.log" 2>&1 &
     WM_PID=$!
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_until 10 eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
 }
 
 # Starts intro (or the program $2, such as an installed copy) in directory $1
@@ -124,6 +126,16 @@ wait_for_picture() {
         sleep 0.1
     done
     fail "no picture appeared in $1"
+}
+
+# Fails unless intro's whole standard error is the text given (nothing when
+# none is given), leaving out only the two lines SDL's disk audio driver
+# prints about itself when a test picks it.
+expect_stderr() {
+    local expected=${1:-} seen
+    seen=$(grep -vE '^CRITICAL: (You are using the SDL disk i/o audio driver!| Writing to file \[.*\]\.)$' \
+        "$WORK/stderr" || true)
+    [ "$seen" = "$expected" ] || fail "standard error: expected '$expected', got: $(cat "$WORK/stderr")"
 }
 
 # Waits for intro to end and sets INTRO_STATUS to its exit status.

@@ -165,6 +165,7 @@ wait_for_picture 1024x768+0+0
 press_escape "$(intro_window)"
 wait_intro_exit
 [ "$INTRO_STATUS" -eq 0 ] || fail "the archive's intro exited $INTRO_STATUS: $(cat "$WORK/stderr")"
+expect_stderr
 echo "the unpacked intro ran from $WORK/elsewhere without the system's" \
     "$(printf '%s ' "${hidden[@]##*/}")and ended with status 0"
 
@@ -175,7 +176,7 @@ deb="$dist/tarvex2001_${version}_amd64.deb"
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "$contact" ] ||
     fail "the package's Maintainer $(dpkg-deb -f "$deb" Maintainer) is not the nfo's $contact"
 dpkg-deb -x "$deb" "$WORK/deb"
-"$WORK/deb/usr/bin/xm2wav" --version | grep -q "$version" || fail "the package's xm2wav --version"
+"$WORK/deb/usr/games/xm2wav" --version | grep -q "$version" || fail "the package's xm2wav --version"
 
 echo "--- web folder"
 mkdir "$WORK/webzip"

@@ -62,8 +62,12 @@ stuck=$(SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$SOCKET" PULSE_LATENCY_MSE
 
 # A frozen server: Esc ends the intro all the same.
 kill -STOP "$PULSE_PID"
-sleep 0.5
+for _ in $(seq 100); do
+    [ "$(awk '{ print $3 }' "/proc/$PULSE_PID/stat")" = T ] && break
+    sleep 0.05
+done
 [ "$(awk '{ print $3 }' "/proc/$PULSE_PID/stat")" = T ] || fail "the server did not stop"
+"$X11PROBE" wait-keyboard "$window" 10 || fail "the intro's window never got the keyboard"
 began=$(date +%s%N)
 press_escape "$window"
 timeout 3 tail --pid="$INTRO_PID" -f /dev/null || fail "Esc with the server frozen: no exit within 3 s"
@@ -71,6 +75,7 @@ ended_after=$(awk -v ns=$(( $(date +%s%N) - began )) 'BEGIN { printf "%.2f", ns 
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "Esc with the server frozen: status $INTRO_STATUS: $(cat "$WORK/stderr")"
 grep -q 'saatanan ikkuna' "$WORK/stdout" || fail "Esc with the server frozen: no exit line"
+expect_stderr
 
 seconds_since() { awk -v ns=$(( $(date +%s%N) - $1 )) 'BEGIN { printf "%.2f", ns / 1e9 }'; }
 

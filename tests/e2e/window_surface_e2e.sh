@@ -40,7 +40,6 @@ for size in 1920x1080 1366x768 1280x720 1024x768; do
     [ "$differing" = 0 ] || fail "$size: $differing pixels differ between the two ways"
     region_brighter "$WORK/window.png" "64x64+$(( ${size%x*} / 2 - 32 ))+$(( ${size#*x} / 2 - 32 ))" 0.05 ||
         fail "$size: no picture in the middle"
-    kill "$WM_PID" "$XVFB_PID" 2>/dev/null || true
-    wait "$WM_PID" "$XVFB_PID" 2>/dev/null || true
+    stop_x
 done
 echo "window surface: ok"

@@ -149,6 +149,22 @@ function waitForState(page, states, timeout = 60000) {
                               {timeout, polling: 50}, states);
 }
 
+// Waits until the sound device has consumed its first bytes: the stream has
+// started, not merely been asked for.
+function waitForSound(page, timeout = 20000) {
+  return page.waitForFunction(() => window.intro.status().consumedBytes > 0 ||
+                                    window.intro.state === 'failed', {timeout, polling: 50});
+}
+
+// Waits until the page has painted this many more animation frames, however
+// slowly the machine runs them.
+function waitForFrames(page, count) {
+  return page.evaluate(count => new Promise(resolve => {
+    const next = left => left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1));
+    next(count);
+  }), count);
+}
+
 // The canvas as the viewer sees it, and the intro's own frame, read in one go.
 function readCanvasAndFrame(page) {
   return page.evaluate(() => {
@@ -273,7 +289,7 @@ function nativeRowAt(native, soundFrame) {
 // native capture hears at that sound position.
 async function checkInStep(page, native, label) {
   // Firefox opens its sound stream about a second after the gesture.
-  await page.waitForFunction(() => window.intro.status().consumedBytes > 0, {timeout: 5000, polling: 20}).catch(() => {});
+  await waitForSound(page);
   const first = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
   await new Promise(resolve => setTimeout(resolve, 3000));
   const second = await page.evaluate(() => ({status: window.intro.status(), now: performance.now()}));
@@ -324,7 +340,7 @@ async function testLive(browser, base, native) {
         Math.abs((loading.line.left + loading.line.right) / 2 - 256) < 4,
         `start line columns ${loading.line.left}..${loading.line.right}`);
   const waited = await page.evaluate(() => window.intro.status());
-  await new Promise(resolve => setTimeout(resolve, 500));
+  await waitForFrames(page, 30);
   check('live: nothing starts before the click', (await page.evaluate(() => window.intro.state)) === 'waiting' &&
         waited.consumedBytes === 0);
   const pointerWaiting = await page.evaluate(() => getComputedStyle(document.getElementById('view')).cursor);
@@ -367,7 +383,7 @@ async function testLive(browser, base, native) {
   const again = await readLoadingFrame(page);
   await page.mouse.click(512, 384);
   await waitForState(page, ['playing', 'failed'], 20000);
-  await new Promise(resolve => setTimeout(resolve, 1000));
+  await waitForSound(page).catch(() => {});
   const replay = await page.evaluate(() => window.intro.status());
   check('live: watch again starts from the loading frame and the music\'s beginning, without a reload',
         navigations.length === 0 && again.line.right > again.line.left && replay.state === 'playing' &&
@@ -547,7 +563,9 @@ async function testSilentSound(browser, base) {
   const silent = await page.evaluate(() => ({line: document.getElementById('silent').textContent,
                                              spoken: document.getElementById('state').textContent,
                                              status: window.intro.status()}));
-  await new Promise(resolve => setTimeout(resolve, 500));
+  // The picture going on: its clock moves past the one read with the line.
+  await page.waitForFunction(clock => window.intro.status().clock > clock, {timeout: 5000, polling: 50},
+                             silent.status.clock).catch(() => {});
   const later = await page.evaluate(() => window.intro.status());
   check('silent sound: two seconds after the start one line says no sound is playing, the picture going on',
         said && /No sound is playing/.test(silent.line) && silent.spoken === silent.line &&
@@ -744,7 +762,7 @@ async function visitTransfer(browser, url, conditions, cpuRate) {
 async function visitBytes(browser, url) {
   const {page, parts} = await visitTransfer(browser, url);
   await waitForState(page, ['waiting', 'failed'], 30000);
-  await new Promise(resolve => setTimeout(resolve, 300));
+  await page.waitForNetworkIdle({idleTime: 200, timeout: 30000});
   const total = Object.values(parts).reduce((sum, bytes) => sum + bytes, 0);
   const listing = Object.entries(parts).map(([name, bytes]) => `${name} ${(bytes / 1000).toFixed(1)} KB`).join(', ');
   return {page, total, listing, state: await page.evaluate(() => window.intro.state)};
@@ -945,7 +963,7 @@ async function measureStartUp(browser, base) {
   }
   const {page, parts} = await visitTransfer(browser, `${base}/index.html`);
   await waitForState(page, ['waiting', 'failed'], 30000);
-  await new Promise(resolve => setTimeout(resolve, 300));
+  await page.waitForNetworkIdle({idleTime: 200, timeout: 30000});
   console.log('transfer: ' + JSON.stringify(parts));
   await page.close();
 }

@@ -3,6 +3,7 @@
 //   artgen --cpp FILE   writes the C++ source that embeds the assets
 //   artgen --png DIR    writes each asset as a PNG (the title also as tinted)
 //   artgen --icons DIR  writes the desktop icon as DIR/NxN/tarvex2001.png
+//   artgen --window-icon FILE  writes the C++ source of the window's icon
 //   artgen --raw FILE   writes the embedded block as bytes (its digest is
 //                       what the web page's own painting must give)
 //
@@ -16,6 +17,7 @@
 #include "artwork/asset_order.h"
 #include "artwork/glyphs.h"
 #include "assets/embedded_assets.h"
+#include "assets/window_icon.h"
 #include "effects2d/pictures.h"
 #include "effects2d/prepared_pictures.h"
 #include "embed_writer.h"
@@ -35,6 +37,7 @@ struct Options {
     std::string cppPath;
     std::string pngDirectory;
     std::string iconDirectory;
+    std::string windowIconPath;
     std::string rawPath;
 };
 
@@ -46,6 +49,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.pngDirectory = argv[i + 1];
         } else if (std::strcmp(argv[i], "--icons") == 0) {
             options.iconDirectory = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--window-icon") == 0) {
+            options.windowIconPath = argv[i + 1];
         } else if (std::strcmp(argv[i], "--raw") == 0) {
             options.rawPath = argv[i + 1];
         } else {
@@ -53,7 +58,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
         }
     }
     return argc % 2 == 1 && (!options.cppPath.empty() || !options.pngDirectory.empty() ||
-                             !options.iconDirectory.empty() || !options.rawPath.empty());
+                             !options.iconDirectory.empty() || !options.windowIconPath.empty() ||
+                             !options.rawPath.empty());
 }
 
 // In the order the program stores them.
@@ -162,8 +168,8 @@ int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: artgen [--cpp FILE] [--png DIRECTORY] [--icons DIRECTORY] "
-                     "[--raw FILE]\n");
+                     "usage: artgen [--cpp FILE] [--png DIRECTORY] [--icons DIRECTORY]"
+                     " [--window-icon FILE] [--raw FILE]\n");
         return 2;
     }
     const std::vector<Asset> assets = paintAssets();
@@ -173,7 +179,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Bytes block = concatenate(assets);
-    if (!options.cppPath.empty() && !writeEmbeddedSource(options.cppPath, block)) return 1;
+    if (!options.cppPath.empty() && !writeEmbeddedSource(options.cppPath, block, ASSETS_TABLE)) {
+        return 1;
+    }
     if (!options.rawPath.empty() && !writeBlock(options.rawPath, block)) return 1;
+    if (!options.windowIconPath.empty() &&
+        !writeEmbeddedSource(options.windowIconPath,
+                             paintIcon(tintedTitle(titleOf(assets)), WINDOW_ICON_SIZE),
+                             WINDOW_ICON_TABLE)) {
+        return 1;
+    }
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "assets/window_icon.h"
+#include "platform/sdl/sdl_bare_x11.h"
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_scaling.h"
 #include "platform/sdl/sdl_software_gl.h"
@@ -46,6 +48,17 @@ bool isInvisibleDriver(const char* driver) {
            std::strcmp(driver, "dummy") == 0;
 }
 
+// The window's own icon, from the desktop icon's artwork; a window manager
+// that takes none just shows its own.
+void setWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(WINDOW_ICON_RGB), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 24,
+        WINDOW_ICON_SIZE * 3, SDL_PIXELFORMAT_RGB24);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);  // keeps a copy
+    SDL_FreeSurface(icon);
+}
+
 bool openWindow(const char* title) {
     sdl.error[0] = '\0';
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -66,8 +79,12 @@ bool openWindow(const char* title) {
         setError("window");
         return false;
     }
+    setWindowIcon(sdl.window);
     SDL_ShowCursor(SDL_DISABLE);
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) watchForDisplayLoss();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        coverScreenWithoutWindowManager(sdl.window);
+        watchForDisplayLoss();
+    }
     return true;
 }
 
