@@ -1,7 +1,9 @@
 // The eight row converters and the table that picks one from a pixel format.
 // Each is one branch-free pass over the row. The 16- and 32-bit layouts work on
 // four or eight pixels at a time with SSE2 (part of every x86-64 processor) and
-// finish the row pixel by pixel; memcpy stores keep unaligned rows legal.
+// finish the row pixel by pixel; memcpy stores keep unaligned rows legal. The
+// exchange of red and blue, the web page's own layout, is one byte shuffle
+// per four pixels in WebAssembly SIMD.
 #include "display/row_convert.h"
 
 #include <cstring>
@@ -9,6 +11,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <tmmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -188,6 +192,16 @@ void swapRow32(const uint32_t* source, uint8_t* destination, uint32_t count) {
     for (; i + 4 <= count; i += 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * static_cast<size_t>(i)),
                          exchangeRedBlue4(load4(source + i)));
+    }
+#elif defined(__wasm_simd128__)
+    // Bytes B, G, R, X of each pixel become R, G, B, 0: the selector 16 picks
+    // the first byte of the zero vector.
+    const v128_t zero = wasm_i32x4_splat(0);
+    for (; i + 4 <= count; i += 4) {
+        const v128_t p = wasm_v128_load(source + i);
+        wasm_v128_store(
+            destination + 4 * static_cast<size_t>(i),
+            wasm_i8x16_shuffle(p, zero, 2, 1, 0, 16, 6, 5, 4, 16, 10, 9, 8, 16, 14, 13, 12, 16));
     }
 #endif
     for (; i < count; ++i)
