@@ -47,8 +47,11 @@ project_version() {
 
 # Times written into archives and packages: the last commit's, so the same
 # commit packs the same bytes (tar, zip and cpack read SOURCE_DATE_EPOCH).
+# A tree without its history (a commit unpacked from an archive) gives its
+# files the commit's time, so the top CMakeLists.txt's time stands in for it.
 export_source_date_epoch() {
-    [ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+    [ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || true
+    [ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(stat -c %Y CMakeLists.txt)
     export SOURCE_DATE_EPOCH
 }
 

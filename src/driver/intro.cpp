@@ -23,12 +23,14 @@
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"
 #include "shared/random.h"
+#include "shared/shown_name.h"
 
 namespace {
 
-uint32_t previousFrameTime;  // clock reading of the previous frame (or of start-up)
-Song* song;                  // the music, owned from loadSong to freeSong
-const char* programName;     // what start-up messages begin with
+uint32_t
+    previousFrameTime;    // clock reading of the previous frame (or when the music is first heard)
+Song* song;               // the music, owned from loadSong to freeSong
+const char* programName;  // what start-up messages begin with
 
 // What start-up has opened so far, so that a failure closes exactly that (the
 // music is open while song is set).
@@ -60,10 +62,18 @@ bool openScreen(const IntroPlatform& platform) {
     return reportStartupFailure("cannot open the display", displayFailure());
 }
 
+// A device that is not there yet does not stop the show: the music keeps
+// time silently and is heard once the device comes.
 bool openSound(const IntroPlatform& platform) {
     useWaveOutput(platform.audio);
-    if (openAudio(INTRO_OUTPUT_RATE)) return true;
-    return reportStartupFailure("cannot open the audio device", audioFailure());
+    if (!openAudio(INTRO_OUTPUT_RATE)) {
+        return reportStartupFailure("cannot open the audio device", audioFailure());
+    }
+    if (const char* why = audioDeviceMissing()) {
+        std::fprintf(stderr, "%s: no sound for now: cannot open the audio device: %s\n",
+                     programName, why);
+    }
+    return true;
 }
 
 // The loader says why it refused a file; why a file did not open, the system
@@ -80,15 +90,19 @@ const char* whyModuleFailed(const char* name) {
 }
 
 bool reportLoadFailure(const char* fileName, const char* why) {
+    char shown[900];  // the name with its control characters escaped
+    showName(fileName, shown, sizeof shown);
     char what[1024];
-    std::snprintf(what, sizeof what, "cannot load %s", fileName);
+    std::snprintf(what, sizeof what, "cannot load %s", shown);
     return reportStartupFailure(what, why);
 }
 
 bool reportBothMissing(const char* fileName, const char* installed) {
+    char shown[900];
+    showName(installed, shown, sizeof shown);
     char why[1024];
     std::snprintf(why, sizeof why, "the file is missing (looked in the working folder and at %s)",
-                  installed);
+                  shown);
     return reportLoadFailure(fileName, why);
 }
 
@@ -117,10 +131,15 @@ bool loadMusic(const char* fileName, const char* installed) {
 }
 
 // Renders the first two seconds of music, then the device and the playback
-// thread take over.
-bool startMusic(bool driven) {
-    if (driven ? startSongDriven(song) : startSong(song)) return true;
-    return reportStartupFailure("cannot start the music", "no memory for the audio buffers");
+// thread take over. The timeline starts when the music's first frame is
+// heard, so that the picture shows what is heard: the frames before show its
+// start.
+bool startMusic(const IntroPlatform& platform) {
+    if (!(platform.drivenPlayback ? startSongDriven(song) : startSong(song))) {
+        return reportStartupFailure("cannot start the music", "no memory for the audio buffers");
+    }
+    previousFrameTime = platform.readClock() + audioStartDelayMilliseconds();
+    return true;
 }
 
 // Between two steps of start-up: whether the user has asked to quit by now.
@@ -164,7 +183,7 @@ bool bringUpRest(const IntroPlatform& platform) {
     if (!opened.audio || quitAskedWhileStarting()) return false;
     if (!loadMusic(platform.moduleFile, platform.installedModuleFile)) return false;
     if (quitAskedWhileStarting()) return false;
-    return startMusic(platform.drivenPlayback) && !quitAskedWhileStarting();
+    return startMusic(platform) && !quitAskedWhileStarting();
 }
 
 void closeInReverse() {
@@ -221,8 +240,10 @@ int prepareIntro(const IntroPlatform& platform) {
 
 void runIntroFrame(const IntroPlatform& platform) {
     const uint32_t now = platform.readClock();
-    const float frameDelta = computeFrameDelta(previousFrameTime, now);
-    previousFrameTime = now;
+    // Until the music is heard the timeline waits at its start.
+    const bool beforeMusic = static_cast<int32_t>(now - previousFrameTime) < 0;
+    const float frameDelta = beforeMusic ? 0.0f : computeFrameDelta(previousFrameTime, now);
+    if (!beforeMusic) previousFrameTime = now;
     renderFrame(frameDelta, currentRow(song));
     presentFrame(framebuffer);
 }

@@ -151,6 +151,18 @@ const char* audioFailure() {
     return audioOutput.failure != nullptr ? audioOutput.failure : "";
 }
 
+const char* audioDeviceMissing() {
+    if (!audioOutput.deviceOpen) return nullptr;
+    const char* why = audioOutput.device->lastError();
+    return why != nullptr && why[0] != '\0' ? why : nullptr;
+}
+
+uint32_t audioStartDelayMilliseconds() {
+    const WaveOutput* device = audioOutput.device;
+    if (!audioOutput.ringQueued || device->playDelayMilliseconds == nullptr) return 0;
+    return device->playDelayMilliseconds();
+}
+
 void closeAudio() {
     // The playback thread must not poll a closed device or fill a freed ring.
     if (audioOutput.currentSong != nullptr) stopSong(audioOutput.currentSong);

@@ -89,6 +89,12 @@ void useWaveOutput(const WaveOutput* device);
 bool openAudio(int32_t rate);
 // Why the last openAudio failed.
 const char* audioFailure();
+// After an openAudio that succeeded without a device (the wave output plays
+// on silently and takes one up when it comes): why there is none; else null.
+const char* audioDeviceMissing();
+// Milliseconds from the last startSong until its first frame is heard: the
+// sound the device still held from before (0 where the device does not say).
+uint32_t audioStartDelayMilliseconds();
 // Stops any song still playing, then resets and closes the device and
 // releases outputRing. Harmless when nothing is open.
 void closeAudio();

@@ -39,13 +39,18 @@ constexpr uint64_t WAVE_LOOP_ALL_PUBLISHED = UINT64_MAX;
 // except position, which the playback thread polls.
 struct WaveOutput {
     // Opens the stream at rate frames per second, silent until play; false
-    // when no device can be had (lastError says why).
+    // when no device can be had (lastError says why). A wave output that
+    // keeps time without a device may also give true without one (lastError
+    // then says why there is none): it plays on silently and takes the device
+    // up when it comes.
     bool (*open)(int32_t rate);
     // Starts playing the loop from the first byte of its buffer, over and
     // over. The buffer and the published end must stay valid until reset or close.
     void (*play)(const WaveLoop& loop);
     // Bytes consumed since open or the last reset. 64 bits, so it does not
-    // wrap (2^32 bytes would be 6.8 hours at 44100 Hz).
+    // wrap (2^32 bytes would be 6.8 hours at 44100 Hz). Where playDelay is
+    // given, the bytes heard since the loop's first byte was, going on with
+    // the clock while the device is away.
     uint64_t (*position)();
     // Stops playing, forgets the buffer and puts the position back to 0.
     void (*reset)();
@@ -53,6 +58,10 @@ struct WaveOutput {
     void (*close)();
     // Why the last open failed, for the start-up message.
     const char* (*lastError)();
+    // Milliseconds from the last play until the loop's first byte is heard:
+    // the sound the device still held from before. Null where position counts
+    // from the play itself.
+    uint32_t (*playDelayMilliseconds)() = nullptr;
 };
 
 // What a device reads when it wants byteCount bytes at stream position: the

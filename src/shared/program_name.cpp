@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "shared/shown_name.h"
+
 namespace {
 
 constexpr size_t NAME_BYTES = 64;  // longer names are cut; a message still reads
@@ -28,7 +30,7 @@ void setProgramName(const char* argv0, const char* fallback) {
         if (*c == '/') base = c + 1;
     }
     if (base == nullptr || *base == '\0') base = fallback;
-    std::snprintf(name, sizeof name, "%s", base);
+    showName(base, name, sizeof name);
 }
 
 const char* programName() {

@@ -14,6 +14,7 @@
 #include "compose/xm_writer.h"
 #include "display/display.h"
 #include "driver/intro.h"
+#include "driver/timeline.h"
 #include "effects2d/text.h"
 #include "music/audio_output.h"
 #include "platform/memory/memory_video_device.h"
@@ -141,6 +142,43 @@ TEST_F(Driver, AudioDeviceFailureExitsWithStatusOneAndSaysWhy) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "intro: cannot open the audio device: the virtual device was told to fail\n");
     EXPECT_EQ(virtualWave.plays, 0);
+}
+
+TEST_F(Driver, WithoutADeviceYetTheIntroPlaysOnAndSaysSoInOneLine) {
+    virtualWave.missingDevice = true;
+    memoryVideo.config.events = {{0, {WindowEventType::Activation, 1}},
+                                 {3, {WindowEventType::CloseRequest, 0}}};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runIntro(platform()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "intro: no sound for now: cannot open the audio device: the virtual device is not "
+              "there yet\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nsaatanan ikkuna\n\n");
+    EXPECT_EQ(memoryVideo.flips, 4);
+    EXPECT_EQ(virtualWave.plays, 1);
+}
+
+// The fake clock moves 16 ms a reading; the music is heard 100 ms after the
+// clock reading that follows its start, so six frames wait at the start and
+// the seventh moves the timeline on by 12 ms, the later ones by 16 ms.
+TEST_F(Driver, TheTimelineWaitsAtItsStartUntilTheMusicIsHeard) {
+    for (int32_t frames : {6, 10}) {
+        SCOPED_TRACE(frames);
+        resetModuleState();
+        virtualWave.playDelayMs = 100;
+        memoryVideo.config.events = {{0, {WindowEventType::Activation, 1}},
+                                     {frames, {WindowEventType::CloseRequest, 0}}};
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(runIntro(platform()), 0);
+        testing::internal::GetCapturedStdout();
+        float expected = 0.0f;
+        for (int32_t frame = 7; frame <= frames; ++frame) {
+            const float frameDelta = frame == 7 ? 1.2f : 1.6f;
+            expected = static_cast<float>(expected + frameDelta * TIMELINE_SPEED);
+        }
+        EXPECT_EQ(timelineClock, expected);
+    }
 }
 
 TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {

@@ -58,17 +58,14 @@ else
 fi
 
 # Stopped by a signal once the run writes: the old files as they were.
-# stop_when_writing SIGNAL FOLDER COMMAND...: runs it, sends SIGNAL once a
-# temporary or moved-aside file appears in FOLDER, expects the signal's end.
+# stop_when_writing SIGNAL FOLDER COMMAND...: runs it, sends SIGNAL once it
+# writes a file in FOLDER, expects the signal's end.
 stop_when_writing() {
     local signal=$1 folder=$2 pid status=0
     shift 2
     "$@" 2>err &
     pid=$!
-    for _ in $(seq 200); do
-        ls -A "$folder" | grep -q '^\..*\.\(new\|old\)-' && break
-        sleep 0.02
-    done
+    wait_writing "$pid" "$folder"
     kill -s "$signal" "$pid"
     wait "$pid" || status=$?
     [ "$status" = $((128 + $(kill -l "$signal"))) ] || fail "$*: status $status after SIG$signal, $(cat err)"
@@ -77,7 +74,7 @@ stop_when_writing() {
 mkdir out
 cp old.bin out/old.wav
 cp old.bin out/old.csv
-stop_when_writing INT out "$XM2WAV" "$MODULE" out/old.wav --rows out/old.csv --seconds 3000
+stop_when_writing INT out "$XM2WAV" "$MODULE" out/old.wav --rows out/old.csv --seconds 20000
 expect_old out old.wav old.csv
 stop_when_writing TERM out "$CAPTURE" --module "$MODULE" --hashes out/old.csv --wav out/old.wav
 expect_old out old.wav old.csv

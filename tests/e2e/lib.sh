@@ -120,3 +120,69 @@ wait_intro_exit() {
     wait "$INTRO_PID" || INTRO_STATUS=$?
     INTRO_PID=""
 }
+
+# Waits until process PID writes in FOLDER: it has a file there open that has
+# begun to grow, named or not (a file without a name is found through the
+# process's open files), or a name has appeared there (a complete PNG frame, a
+# file moved aside); so that a test stops a tool in the middle of writing.
+wait_writing() {  # wait_writing PID FOLDER
+    local pid=$1 folder before fd
+    folder=$(cd "$2" && pwd -P)
+    before=$(ls -A "$folder")
+    for _ in $(seq 3000); do
+        for fd in /proc/"$pid"/fd/*; do
+            case $(readlink "$fd" 2>/dev/null) in
+                "$folder"/*) [ "$(stat -L -c %s "$fd" 2>/dev/null || echo 0)" -gt 0 ] && return 0 ;;
+            esac
+        done
+        [ "$(ls -A "$folder")" != "$before" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "process $pid ended before it wrote in $2"
+        sleep 0.01
+    done
+    fail "process $pid wrote nothing in $2"
+}
+
+# A private sound server (PulseAudio with a null sink called capture, on its
+# own socket), for the tests that meet a real one: need_pulse skips the test
+# where it is not installed; start_pulse starts one (again) and stop_pulse
+# kills it, frozen or not.
+PULSE_DIR="$WORK/pulse"
+SOCKET="$PULSE_DIR/pulse.sock"
+PULSE_PID=""
+
+need_pulse() {
+    local tool
+    for tool in pulseaudio pactl parec; do
+        command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
+    done
+    mkdir -p "$PULSE_DIR/run" "$PULSE_DIR/home"
+    chmod 700 "$PULSE_DIR/run"
+    trap 'stop_pulse; cleanup' EXIT
+}
+
+stop_pulse() {
+    [ -n "$PULSE_PID" ] || return 0
+    kill -CONT "$PULSE_PID" 2>/dev/null || true
+    kill -9 "$PULSE_PID" 2>/dev/null || true
+    wait "$PULSE_PID" 2>/dev/null || true
+    PULSE_PID=""
+}
+
+pulse() { XDG_RUNTIME_DIR="$PULSE_DIR/run" HOME="$PULSE_DIR/home" "$@"; }
+
+start_pulse() {
+    rm -f "$SOCKET"
+    # exec, so that the PID is the server's own: SIGSTOP and SIGKILL go to it.
+    (XDG_RUNTIME_DIR="$PULSE_DIR/run" HOME="$PULSE_DIR/home" exec pulseaudio -n \
+        --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
+        --disable-shm=yes --use-pid-file=no \
+        -L "module-null-sink sink_name=capture rate=44100 format=s16le channels=2" \
+        -L "module-native-protocol-unix socket=$SOCKET auth-anonymous=1" \
+        >>"$WORK/pulse.log" 2>&1) &
+    PULSE_PID=$!
+    for _ in $(seq 100); do
+        pulse pactl -s "unix:$SOCKET" info >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "the sound server did not start: $(tail -n5 "$WORK/pulse.log")"
+}

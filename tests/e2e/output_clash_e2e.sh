@@ -58,4 +58,27 @@ while IFS='|' read -r setup command expected; do
     fi
     cd ..
 done <<<"$cases"
+
+# An output that cannot be resolved (a loop of symbolic links) is refused like
+# any output that cannot be written, with nothing written and the links kept;
+# so is a PNG folder that is a link to nowhere.
+rm -rf loop && mkdir loop && cd loop
+ln -s a.wav b.wav && ln -s b.wav a.wav && ln -s nowhere/deeper dangling
+before=$(find . -printf '%p %l\n' | sort)
+for command in "xm2wav floop.xm a.wav" "xm2wav floop.xm ok.wav --rows a.wav" \
+    "introcapture --hashes a.wav" "introcapture --png a.wav" "introcapture --y4m a.wav" \
+    "introcapture --y4m /dev/null --wav a.wav"; do
+    tool=${command%% *}
+    [ "$tool" = introcapture ] && command="$command --module ../case/floop.xm --to 0.05"
+    command=${command/floop.xm a.wav/../case/floop.xm a.wav}
+    command=${command/floop.xm ok.wav/../case/floop.xm ok.wav}
+    status=0
+    eval "\"\$BUILD_DIR/tools/$tool/$tool\" ${command#* }" 2>../err || status=$?
+    [ "$status" = 1 ] && [ "$(cat ../err)" = "$tool: cannot write a.wav: Too many levels of symbolic links" ] ||
+        fail "$command: status $status, $(cat ../err)"
+done
+status=0
+"$CAPTURE" --module ../case/floop.xm --to 0.05 --png dangling 2>../err || status=$?
+[ "$status" = 1 ] && grep -q '^introcapture: cannot write dangling: ' ../err || fail "--png dangling: $(cat ../err)"
+[ "$(find . -printf '%p %l\n' | sort)" = "$before" ] || fail "the links changed: $(ls -la)"
 echo "output clashes: ok"

@@ -3,46 +3,16 @@
 # socket): when the server goes away and comes back, the intro's stream is on
 # the new server and its sink hears music again within a few seconds, the
 # picture going on meanwhile; with the server frozen (SIGSTOP), Esc still
-# ends it with status 0 and the exit line within 3 s. And the sound device
-# plays on while the watcher's look at the server's socket hangs in stat().
+# ends it with status 0 and the exit line within 3 s. The sound device plays
+# on while the watcher's look at the server's socket hangs in stat(). A
+# server frozen or missing when the intro starts does not stop it: the
+# picture runs, one line on standard error says there is no sound for now,
+# and the sound comes when the server does; Esc and SIGTERM end such a
+# start-up at once.
 source "$(dirname "$0")/lib.sh"
-for tool in pulseaudio pactl parec; do
-    command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
-done
-
-PULSE_DIR="$WORK/pulse"
-SOCKET="$PULSE_DIR/pulse.sock"
-mkdir -p "$PULSE_DIR/run" "$PULSE_DIR/home" "$WORK/run"
-chmod 700 "$PULSE_DIR/run"
+need_pulse
+mkdir -p "$WORK/run"
 cp "$BUILD_DIR/floop.xm" "$WORK/run/"
-PULSE_PID=""
-stop_pulse() {
-    [ -n "$PULSE_PID" ] || return 0
-    kill -CONT "$PULSE_PID" 2>/dev/null || true
-    kill -9 "$PULSE_PID" 2>/dev/null || true
-    wait "$PULSE_PID" 2>/dev/null || true
-    PULSE_PID=""
-}
-trap 'stop_pulse; cleanup' EXIT
-
-pulse() { XDG_RUNTIME_DIR="$PULSE_DIR/run" HOME="$PULSE_DIR/home" "$@"; }
-
-start_pulse() {
-    rm -f "$SOCKET"
-    # exec, so that the PID is the server's own: SIGSTOP and SIGKILL go to it.
-    (XDG_RUNTIME_DIR="$PULSE_DIR/run" HOME="$PULSE_DIR/home" exec pulseaudio -n \
-        --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
-        --disable-shm=yes --use-pid-file=no \
-        -L "module-null-sink sink_name=capture rate=44100 format=s16le channels=2" \
-        -L "module-native-protocol-unix socket=$SOCKET auth-anonymous=1" \
-        >>"$WORK/pulse.log" 2>&1) &
-    PULSE_PID=$!
-    for _ in $(seq 100); do
-        pulse pactl -s "unix:$SOCKET" info >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    fail "the sound server did not start: $(tail -n5 "$WORK/pulse.log")"
-}
 
 has_stream() { [ -n "$(pulse pactl -s "unix:$SOCKET" list short sink-inputs 2>/dev/null)" ]; }
 
@@ -101,4 +71,67 @@ ended_after=$(awk -v ns=$(( $(date +%s%N) - began )) 'BEGIN { printf "%.2f", ns 
 wait_intro_exit
 [ "$INTRO_STATUS" = 0 ] || fail "Esc with the server frozen: status $INTRO_STATUS: $(cat "$WORK/stderr")"
 grep -q 'saatanan ikkuna' "$WORK/stdout" || fail "Esc with the server frozen: no exit line"
-echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s; ${stuck#stuck stat: })"
+
+seconds_since() { awk -v ns=$(( $(date +%s%N) - $1 )) 'BEGIN { printf "%.2f", ns / 1e9 }'; }
+
+# start_intro_timed: starts the intro on the server and notes when.
+start_intro_timed() {
+    STARTED=$(date +%s%N)
+    SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$SOCKET" start_intro "$WORK/run"
+}
+
+# The one line a start without sound prints.
+says_no_sound() {
+    [ "$(wc -l <"$WORK/stderr")" = 1 ] &&
+        grep -q '^intro: no sound for now: cannot open the audio device: ' "$WORK/stderr" ||
+        fail "$1: not the one line about the sound: $(cat "$WORK/stderr")"
+}
+
+# Esc and SIGTERM while start-up waits on a frozen server.
+for stop in Escape TERM; do
+    start_intro_timed
+    window=$(intro_window) || fail "no intro window with the server frozen"
+    began=$(date +%s%N)
+    if [ "$stop" = Escape ]; then press_escape "$window"; else kill -TERM "$INTRO_PID"; fi
+    timeout 3 tail --pid="$INTRO_PID" -f /dev/null ||
+        fail "$stop while starting with the server frozen: no exit within 3 s"
+    stop_after=$(seconds_since "$began")
+    wait_intro_exit
+    [ "$INTRO_STATUS" = 0 ] || fail "$stop while starting: status $INTRO_STATUS"
+    echo "$stop while starting with the server frozen: ended after $stop_after s"
+done
+
+# A frozen server at start: the picture runs; the sound comes when it thaws.
+start_intro_timed
+wait_for_picture 1024x768+0+0
+frozen_start=$(seconds_since "$STARTED")
+says_no_sound "with the server frozen"
+kill -CONT "$PULSE_PID"
+thawed_after=$(seconds_until_heard 10) || fail "no sound once the server thawed: $(cat "$WORK/stderr")"
+press_escape "$(intro_window)"
+wait_intro_exit
+[ "$INTRO_STATUS" = 0 ] || fail "after a frozen start: status $INTRO_STATUS"
+
+# No server at start: the same; the sound comes when the server does.
+stop_pulse
+start_intro_timed
+wait_for_picture 1024x768+0+0
+missing_start=$(seconds_since "$STARTED")
+says_no_sound "without a server"
+start_pulse
+came_after=$(seconds_until_heard 10) || fail "no sound once the server came: $(cat "$WORK/stderr")"
+press_escape "$(intro_window)"
+wait_intro_exit
+[ "$INTRO_STATUS" = 0 ] || fail "after a start without a server: status $INTRO_STATUS"
+grep -q 'saatanan ikkuna' "$WORK/stdout" || fail "after a start without a server: no exit line"
+
+# For comparison, the same start with the server running.
+start_intro_timed
+wait_for_picture 1024x768+0+0
+running_start=$(seconds_since "$STARTED")
+[ ! -s "$WORK/stderr" ] || fail "with the server running the intro said: $(cat "$WORK/stderr")"
+press_escape "$(intro_window)"
+wait_intro_exit
+echo "sound server: ok (heard again ${heard_after} s after the restart; Esc to exit with the server frozen: ${ended_after} s; ${stuck#stuck stat: };" \
+    "picture ${frozen_start} s after start with the server frozen, ${missing_start} s without one, ${running_start} s with it running;" \
+    "heard ${thawed_after} s after the thaw and ${came_after} s after the server came)"

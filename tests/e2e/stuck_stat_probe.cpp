@@ -1,8 +1,8 @@
 // Plays silence through the SDL wave output on the sound server PULSE_SERVER
 // names (unix:PATH), then makes every stat() of that socket hang, as on a
-// stuck file system, and checks that the device goes on consuming while the
+// stuck file system, and checks that the device goes on being fed while the
 // output's watcher is inside such a call. Exits 0 when it does, 1 when the
-// position stood still (or the device would not play), with one line saying
+// feeding stood still (or the device would not play), with one line saying
 // which.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int32_t RATE = 44100;
-constexpr uint64_t HALF_SECOND_BYTES = RATE / 2 * WAVE_FRAME_BYTES;
+constexpr uint64_t HALF_SECOND_FRAMES = RATE / 2;
 // Generous: the watcher looks once a second, and the machine may be busy.
 constexpr auto PATIENCE = std::chrono::seconds(10);
 
@@ -85,15 +85,15 @@ int main() {
         return 1;
     }
     output.play(WaveLoop{silence, sizeof silence, nullptr});
-    if (!waitFor([&] { return output.position() > 0; })) {
+    if (!waitFor([&] { return sdlWaveFramesHanded() > 0; })) {
         return failWith(output, "the device never started");
     }
     hanging.store(true);
     if (!waitFor([] { return stuckInside.load(); })) {
         return failWith(output, "the watcher never looked at the socket");
     }
-    const uint64_t before = output.position();
-    if (!waitFor([&] { return output.position() >= before + HALF_SECOND_BYTES; })) {
+    const uint64_t before = sdlWaveFramesHanded();
+    if (!waitFor([&] { return sdlWaveFramesHanded() >= before + HALF_SECOND_FRAMES; })) {
         return failWith(output, "the device stood still while the watcher was stuck");
     }
     releaseStuckCalls();

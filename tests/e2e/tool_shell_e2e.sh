@@ -43,6 +43,16 @@ ln -s "$CAPTURE" capture-intro
 status=0; ./capture-intro --module missing.xm --hashes - >/dev/null 2>err || status=$?
 [ "$status" = 1 ] && grep -q "^capture-intro: cannot load missing.xm" err || fail "renamed capture: $(cat err)"
 
+# A name with control characters in it is shown escaped: each message stays one line.
+odd=$(printf 'two\nlines\033[31m.xm')
+status=0; "$XM2WAV" "$odd" out.wav 2>err || status=$?
+[ "$status" = 1 ] && [ "$(cat err)" = 'xm2wav: cannot open two\nlines\x1b[31m.xm: No such file or directory' ] ||
+    fail "xm2wav, a name with a newline: $status $(cat -A err)"
+status=0; "$CAPTURE" --module "$odd" --hashes /dev/null 2>err || status=$?
+[ "$status" = 1 ] && [ "$(cat err)" = 'introcapture: cannot load two\nlines\x1b[31m.xm: the file is missing' ] ||
+    fail "introcapture, a name with a newline: $status $(cat -A err)"
+expect_usage "$CAPTURE" 'unexpected argument two\nlines\x1b[31m.xm' --hashes x "$odd"
+
 # After "--" a name that begins with "-" is a file.
 "$XM2WAV" --seconds 0.1 -- "$MODULE" -odd.wav 2>err || fail "-- then -odd.wav: $(cat err)"
 [ "$(stat -c %s -- -odd.wav)" = $((44 + 4 * 4410)) ] || fail "-odd.wav is not the WAV"

@@ -363,6 +363,31 @@ TEST_F(AudioOutputTest, TheDeviceHearsTheOfflineRenderFrameForFrame) {
     EXPECT_TRUE(std::equal(heard.begin(), heard.end(), offline.begin()));
 }
 
+// While the device is away (gone, frozen, being opened again) its position
+// goes on with the clock, the refill with it, so the device that comes back
+// plays where the song is by then: what an offline render gives there.
+TEST_F(AudioOutputTest, AfterAGapTheDevicePlaysWhereTheSongIsByThen) {
+    ASSERT_TRUE(openAudio(44100));
+    ASSERT_TRUE(startSongDriven(&song));
+    constexpr uint64_t GAP_FRAMES = 20 * 44100;
+    constexpr uint64_t PASS_FRAMES = 44100 / 200;  // the playback thread's 5 ms
+    for (uint64_t frame = PASS_FRAMES; frame < GAP_FRAMES + PASS_FRAMES; frame += PASS_FRAMES) {
+        setVirtualWaveFrame(std::min(frame, GAP_FRAMES));
+        refillPass();
+    }
+    constexpr uint32_t STEP_FRAMES = 735;
+    constexpr int32_t STEPS = 60;  // a second back
+    std::vector<int16_t> heard(2 * STEP_FRAMES * STEPS);
+    for (int32_t step = 0; step < STEPS; ++step) {
+        consumeVirtualWave(heard.data() + 2 * STEP_FRAMES * step, STEP_FRAMES);
+        refillPass();
+    }
+    ASSERT_TRUE(stopSong(&song));
+    const int32_t blocks = static_cast<int32_t>((GAP_FRAMES + heard.size() / 2) / 884 + 2);
+    const std::vector<int16_t> offline = renderOffline(&song, blocks);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), offline.begin() + 2 * GAP_FRAMES));
+}
+
 // Blocks not yet rendered for the stretch of the stream being played (the
 // device has run a whole ring ahead of the refill) are silence, not whatever
 // the ring holds; once the playback has stopped, the ring loops as it stands.

@@ -226,20 +226,24 @@ hashes_equal_linux() {
 }
 
 # PNG frames come from the writer over zlib there, from libpng on Linux: the
-# same pixels.
+# same bytes, at the fastest level and at the smallest.
 png_frames_equal_linux() {
-    mkdir -p "$WORK/windows-png" "$WORK/linux-png"
-    (cd "$STAGE" && wine ./introcapture.exe --from 60 --to 60.05 --png "$WORK/windows-png" \
-        </dev/null) >/dev/null 2>&1 || { echo "introcapture.exe failed"; return 1; }
-    "$HOST/tools/introcapture/introcapture" --module "$HOST/floop.xm" --from 60 --to 60.05 \
-        --png "$WORK/linux-png" >/dev/null 2>&1
-    local frame count=0
-    for frame in "$WORK"/linux-png/*.png; do
-        [ "$(compare -metric AE "$frame" "$WORK/windows-png/${frame##*/}" null: 2>&1)" = 0 ] ||
-            { echo "${frame##*/} differs"; return 1; }
-        count=$((count + 1))
+    local level frame count
+    for level in 1 9; do
+        mkdir -p "$WORK/windows-png-$level" "$WORK/linux-png-$level"
+        (cd "$STAGE" && wine ./introcapture.exe --from 60 --to 60.05 --png-level "$level" \
+            --png "$WORK/windows-png-$level" </dev/null) >/dev/null 2>&1 ||
+            { echo "introcapture.exe failed"; return 1; }
+        "$HOST/tools/introcapture/introcapture" --module "$HOST/floop.xm" --from 60 --to 60.05 \
+            --png-level "$level" --png "$WORK/linux-png-$level" >/dev/null 2>&1
+        count=0
+        for frame in "$WORK/linux-png-$level"/*.png; do
+            cmp -s "$frame" "$WORK/windows-png-$level/${frame##*/}" ||
+                { echo "${frame##*/} at level $level differs"; return 1; }
+            count=$((count + 1))
+        done
+        [ "$count" = 3 ] || { echo "$count frames at level $level, not 3"; return 1; }
     done
-    [ "$count" = 3 ] || { echo "$count frames, not 3"; return 1; }
 }
 
 xm2wav_equals_linux() {

@@ -1,14 +1,15 @@
-// Output files: streams written as they are; regular files through a
-// temporary file beside the target, renamed over it when kept.
+// Output files: streams written as they are; regular files through a new
+// file in the target's folder (unnamed where the system allows), put over the
+// target when kept.
 #include "output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(_WIN32)
-// windows.h first: io.h and fcntl.h are the C runtime's.
+// windows.h first: io.h is the C runtime's.
 #include <windows.h>
 
-#include <fcntl.h>
 #include <io.h>
 #endif
 
@@ -16,25 +17,10 @@
 #include <climits>
 #include <cstdlib>
 
+#include "file_identity.h"
+#include "leftover_files.h"
+
 namespace {
-
-// Windows takes either slash between names.
-#if defined(_WIN32)
-constexpr const char* SLASHES = "/\\";
-#else
-constexpr const char* SLASHES = "/";
-#endif
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of(SLASHES);
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const size_t slash = path.find_last_of(SLASHES);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The file a new one takes the place of: the end of any symbolic links, so
 // that a link stays a link to the new content.
@@ -81,17 +67,7 @@ std::string targetOf(const std::string& path) {
     link[length] = '\0';           // a dangling link: the file it would make
     return link[0] == '/' ? std::string(link) : folderOf(path) + "/" + link;
 }
-#endif
 
-// A new file beside target with a name of its own; its descriptor, or -1.
-int makeSibling(const std::string& target, const char* kind, std::string& name) {
-    std::string pattern = folderOf(target) + "/." + nameOf(target) + "." + kind + "-XXXXXX";
-    const int descriptor = makeTemporary(pattern);
-    if (descriptor >= 0) name = pattern;
-    return descriptor;
-}
-
-#if !defined(_WIN32)
 // The permissions a file made by fopen would get (or the old file's).
 mode_t newFileMode(const struct stat* old) {
     if (old != nullptr) return old->st_mode & 07777;
@@ -101,53 +77,131 @@ mode_t newFileMode(const struct stat* old) {
 }
 #endif
 
-std::FILE* openTemporary(OutputFile& output, const struct stat* old) {
-    const int descriptor = makeSibling(output.target, "new", output.temporary);
-    if (descriptor < 0) return nullptr;
-#if defined(_WIN32)
-    (void)old;  // the new file gets the folder's permissions
-#else
+#if defined(O_TMPFILE)
+// The name through which an unnamed file is linked into a folder.
+std::string descriptorPath(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+// A file without a name in the target's folder, or -1 where the file system
+// (or a missing /proc, through which it is linked) does not allow one.
+int openUnnamed(const std::string& target, const struct stat* old) {
+    const int descriptor = open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (descriptor < 0) return -1;
     fchmod(descriptor, newFileMode(old));
+    if (access(descriptorPath(descriptor).c_str(), F_OK) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Gives the unnamed file a name of this run's, then renames it over the
+// target: a kill between the two leaves a file the next run removes.
+bool linkUnnamed(OutputFile& output) {
+    static unsigned serial = 0;
+    const std::string from = descriptorPath(fileno(output.file));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix = "l";  // appended, not "l" + ...: GCC 12 warns of that wrongly
+        suffix += std::to_string(++serial);
+        const std::string name = runFileName(output.target, "new", suffix);
+        if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (moveOver(name.c_str(), output.target.c_str()) == 0) return true;
+        const int error = errno;
+        unlink(name.c_str());
+        errno = error;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+#else
+int openUnnamed(const std::string&, const struct stat*) {
+    return -1;
+}
+
+bool linkUnnamed(OutputFile&) {
+    errno = EINVAL;  // never called: nothing is unnamed here
+    return false;
+}
 #endif
+
+// A new named file beside target, named with this run's id; its descriptor, or -1.
+int makeRunFile(const std::string& target, std::string& name) {
+    std::string pattern = runFileName(target, "new", "XXXXXX");
+    const int descriptor = makeTemporary(pattern);
+    if (descriptor >= 0) name = pattern;
+    return descriptor;
+}
+
+std::FILE* openTemporary(OutputFile& output, const struct stat* old) {
+    int descriptor = openUnnamed(output.target, old);
+    output.unnamed = descriptor >= 0;
+    if (!output.unnamed) {
+        descriptor = makeRunFile(output.target, output.temporary);
+        if (descriptor < 0) return nullptr;
+#if !defined(_WIN32)
+        fchmod(descriptor, newFileMode(old));
+#endif
+    }
     std::FILE* file = fdopen(descriptor, "wb");
     if (file == nullptr) {
         const int error = errno;
         close(descriptor);
-        unlink(output.temporary.c_str());
+        if (!output.temporary.empty()) unlink(output.temporary.c_str());
         output.temporary.clear();
         errno = error;
     }
     return file;
 }
 
-// Live: the old file moved aside, the new one made under the target's name.
-std::FILE* openLive(OutputFile& output, const struct stat* old) {
-    if (old != nullptr) {
-        const int descriptor = makeSibling(output.target, "old", output.backup);
-        if (descriptor < 0) return nullptr;
-        close(descriptor);
-        if (moveOver(output.target.c_str(), output.backup.c_str()) != 0) {
-            const int error = errno;
-            unlink(output.backup.c_str());
-            output.backup.clear();
-            errno = error;
-            return nullptr;
-        }
-    }
+// The number the file system knows a file by, as run file names carry it.
+std::string fileNumber(const std::string& path) {
+    const FileIdentity identity = identifyFile(path);
+    return identity.known && identity.missing.empty() ? std::to_string(identity.inode) : "";
+}
+
+// Live: the new file made under the target's own name, the old one (if any)
+// moved aside first. The names beside it say which new file they belong to,
+// so that after a kill the next run knows what to put back.
+std::FILE* openLive(OutputFile& output, bool exists) {
+    const std::string aside = runFileName(output.target, "old", "");
+    if (exists && moveOver(output.target.c_str(), aside.c_str()) != 0) return nullptr;
     std::FILE* file = std::fopen(output.target.c_str(), "wbx");
-    if (file == nullptr && !output.backup.empty()) {
+    if (file == nullptr) {
         const int error = errno;
-        moveOver(output.backup.c_str(), output.target.c_str());
-        output.backup.clear();
+        if (exists) moveOver(aside.c_str(), output.target.c_str());
         errno = error;
+        return nullptr;
+    }
+    const std::string number = fileNumber(output.target);
+    if (exists) {
+        output.backup = runFileName(output.target, "old", number);
+        if (number.empty() || moveOver(aside.c_str(), output.backup.c_str()) != 0) {
+            output.backup = aside;
+        }
+    } else if (!number.empty()) {
+        const std::string record = runFileName(output.target, "made", number);
+        std::FILE* made = std::fopen(record.c_str(), "wbx");
+        if (made != nullptr && std::fclose(made) == 0) output.madeRecord = record;
     }
     return file;
+}
+
+// The file output.path names now: false (errno set) when it cannot be
+// looked at, which a name that does not exist yet can.
+bool lookAt(const std::string& path, struct stat& status, bool& exists) {
+    exists = stat(path.c_str(), &status) == 0;
+    return exists || errno == ENOENT;
 }
 
 }  // namespace
 
 bool openOutputFile(OutputFile& output, const std::string& path, bool live) {
-    output = OutputFile{nullptr, path, "", "", "", true, false, path == "-", false};
+    output = OutputFile{nullptr, path, "", "", "", "", false, true, false, path == "-", false};
     if (output.isStdout) {
 #if defined(_WIN32)
         // Standard output starts in text mode there, which would turn every
@@ -158,17 +212,21 @@ bool openOutputFile(OutputFile& output, const std::string& path, bool live) {
         return true;
     }
     struct stat status;
-    const bool exists = stat(path.c_str(), &status) == 0;
+    bool exists = false;
+    if (!lookAt(path, status, exists)) return false;
     if (exists && !S_ISREG(status.st_mode)) {
         output.file = std::fopen(path.c_str(), "wb");  // a FIFO, a device: streamed
         return output.file != nullptr;
     }
     output.stream = false;
-    output.created = !exists;
     output.target = targetOf(path);
     output.live = live;
-    output.file = live ? openLive(output, exists ? &status : nullptr)
-                       : openTemporary(output, exists ? &status : nullptr);
+    // What a killed run left there may be put back or removed: looked at again after.
+    settleLeftoversBeside(output.target);
+    if (!lookAt(path, status, exists)) return false;
+    output.created = !exists;
+    output.file =
+        live ? openLive(output, exists) : openTemporary(output, exists ? &status : nullptr);
     return output.file != nullptr;
 }
 
@@ -176,6 +234,10 @@ bool closeOutputFile(OutputFile& output) {
     if (output.file == nullptr) return true;
     const bool flushed = std::fflush(output.file) == 0 && std::ferror(output.file) == 0;
     const int flushError = errno;
+    if (output.unnamed) {
+        if (!flushed) errno = flushError;
+        return flushed;  // closed once linked: closing now would delete it
+    }
     const bool closed = output.isStdout || std::fclose(output.file) == 0;
     output.file = nullptr;
     if (!flushed) errno = flushError;
@@ -183,26 +245,38 @@ bool closeOutputFile(OutputFile& output) {
 }
 
 bool keepOutputFile(OutputFile& output) {
+    if (output.unnamed) {
+        if (!linkUnnamed(output)) return false;
+        const bool closed = std::fclose(output.file) == 0;
+        output.file = nullptr;
+        output.unnamed = false;
+        if (!closed) return false;
+    }
     if (!output.temporary.empty()) {
         if (moveOver(output.temporary.c_str(), output.target.c_str()) != 0) return false;
         output.temporary.clear();
     }
     if (!output.backup.empty()) unlink(output.backup.c_str());
+    if (!output.madeRecord.empty()) unlink(output.madeRecord.c_str());
     output.backup.clear();
+    output.madeRecord.clear();
     output.created = false;  // nothing is removed after this
     return true;
 }
 
 void discardOutputFile(OutputFile& output) {
     const int error = errno;  // the reason the caller reports
-    if (output.file != nullptr && !output.isStdout) std::fclose(output.file);
+    if (output.file != nullptr && !output.isStdout) std::fclose(output.file);  // unnamed: gone
     output.file = nullptr;
+    output.unnamed = false;
     if (!output.temporary.empty()) unlink(output.temporary.c_str());
     output.temporary.clear();
     // A live file not yet kept is this run's own: removed, the old one put back.
     if (output.live && (output.created || !output.backup.empty())) unlink(output.target.c_str());
     if (!output.backup.empty()) moveOver(output.backup.c_str(), output.target.c_str());
+    if (!output.madeRecord.empty()) unlink(output.madeRecord.c_str());
     output.backup.clear();
+    output.madeRecord.clear();
     output.created = false;
     output.target.clear();
     errno = error;

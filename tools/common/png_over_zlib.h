@@ -1,5 +1,6 @@
 // A PNG writer over zlib alone, for the builds that have zlib but no libpng
-// (the Windows edition): 8-bit grey or RGB, no filtering, one IDAT chunk.
+// (the Windows edition): 8-bit grey or RGB, byte for byte what libpng writes
+// with its default filters and compression for the same level.
 #pragma once
 
 #include <cstdint>

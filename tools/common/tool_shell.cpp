@@ -3,13 +3,16 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "intro_version.h"
 #include "shared/program_name.h"
+#include "shared/shown_name.h"
 #include "tool_support.h"
 
 namespace {
@@ -47,14 +50,74 @@ const ToolOption* findOption(const Tool& tool, const std::string& name) {
     return nullptr;
 }
 
-std::string notValid(const GivenOption& given, const std::string& wanted) {
-    return std::string(given.option->name) + " needs " + wanted + ", not '" + given.value + "'";
-}
-
 std::string formatNumber(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+std::string notValid(const ToolOption& option, const std::string& value,
+                     const std::string& wanted) {
+    return std::string(option.name) + " needs " + wanted + ", not '" + value + "'";
+}
+
+// One reader per kind of value: the value into its field, or why not.
+struct ValueReader {
+    const ToolOption& option;
+    const std::string& value;
+
+    std::string operator()(const FlagValue& flag) const {
+        *flag.field = true;
+        return "";
+    }
+    std::string operator()(const WholeNumberValue& whole) const {
+        double number = 0;
+        if (!parseNumber(value, number) || number != std::floor(number) || number < whole.min ||
+            number > whole.max) {
+            return notValid(option, value,
+                            "a whole number from " + std::to_string(whole.min) + " to " +
+                                std::to_string(whole.max));
+        }
+        *whole.field = static_cast<int32_t>(number);
+        return "";
+    }
+    std::string operator()(const SecondsValue& seconds) const {
+        double number = 0;
+        if (!parseNumber(value, number) || number < seconds.min ||
+            (seconds.minExcluded && number == seconds.min) || number > seconds.max) {
+            return notValid(option, value,
+                            "a number of seconds " +
+                                std::string(seconds.minExcluded ? "above " : "from ") +
+                                formatNumber(seconds.min) + " to " + formatNumber(seconds.max));
+        }
+        *seconds.field = number;
+        return "";
+    }
+    std::string operator()(const FileNameValue& file) const {
+        if (value.empty()) return std::string(option.name) + " needs a file name";
+        *file.field = value;
+        return "";
+    }
+};
+
+bool takesValue(const ToolOption& option) {
+    return !std::holds_alternative<FlagValue>(option.value);
+}
+
+// The column at which --help's option texts begin.
+constexpr size_t HELP_COLUMN = 18;
+
+// "  --name VALUE    first line", then each further line at HELP_COLUMN.
+void appendOptionHelp(std::string& text, const std::string& left, const std::string& help) {
+    std::string line = "  " + left;
+    line.resize(std::max(HELP_COLUMN, line.size() + 1), ' ');
+    for (size_t start = 0;;) {
+        const size_t end = help.find('\n', start);
+        text += line + help.substr(start, end - start) + "\n";
+        if (end == std::string::npos) return;
+        start = end + 1;
+        line.assign(HELP_COLUMN, ' ');
+    }
 }
 
 const char* signalName(int signal) {
@@ -74,13 +137,13 @@ const char* signalName(int signal) {
 
 }  // namespace
 
-std::string parseCommandLine(const Tool& tool, int argc, char** argv, CommandLine& line, bool& help,
-                             bool& version) {
+std::string parseCommandLine(const Tool& tool, int argc, char** argv,
+                             std::vector<std::string>& operands, bool& help, bool& version) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            line.operands.push_back(arg);
+            operands.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -93,33 +156,50 @@ std::string parseCommandLine(const Tool& tool, int argc, char** argv, CommandLin
         const bool flag = name == "--help" || name == "-h" || name == "--version";
         const ToolOption* option = flag ? nullptr : findOption(tool, name);
         if (!flag && option == nullptr) return "unknown option " + name;
-        if (inlineValue && (flag || !option->takesValue)) return name + " takes no value";
+        if (inlineValue && (flag || !takesValue(*option))) return name + " takes no value";
         if (flag) {
             (name == "--version" ? version : help) = true;
             continue;
         }
-        GivenOption given{option, inlineValue ? arg.substr(equals + 1) : std::string()};
-        if (option->takesValue && !inlineValue) {
+        std::string value = inlineValue ? arg.substr(equals + 1) : std::string();
+        if (takesValue(*option) && !inlineValue) {
             if (i + 1 >= argc) return name + " needs a value";
-            given.value = argv[++i];
+            value = argv[++i];
         }
-        line.options.push_back(given);
+        const std::string error = std::visit(ValueReader{*option, value}, option->value);
+        if (!error.empty()) return error;
     }
     return "";
+}
+
+std::string helpText(const Tool& tool) {
+    std::string text = tool.synopsis;
+    for (size_t i = 0; i < tool.optionCount; ++i) {
+        const ToolOption& option = tool.options[i];
+        const std::string left = takesValue(option)
+                                     ? std::string(option.name) + " " + option.valueName
+                                     : std::string(option.name);
+        appendOptionHelp(text, left, option.help);
+    }
+    appendOptionHelp(text, "--help", "show this text");
+    appendOptionHelp(text, "--version", "show the version");
+    return text + tool.epilogue;
 }
 
 int runTool(const Tool& tool, int argc, char** argv) {
     setProgramName(argc > 0 ? argv[0] : nullptr, tool.name);
     catchStopSignals();
-    CommandLine line;
+    std::vector<std::string> operands;
     bool help = false, version = false;
-    const std::string error = parseCommandLine(tool, argc, argv, line, help, version);
+    const std::string error = parseCommandLine(tool, argc, argv, operands, help, version);
     if (!error.empty()) return usageError(error);
-    if (help) return std::fputs(tool.usage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    if (help) {
+        return std::fputs(helpText(tool).c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (version) return std::printf("%s %s\n", tool.name, INTRO_VERSION) > 0 ? 0 : 1;
     int status = EXIT_FAILED;
     try {
-        status = tool.run(line);
+        status = tool.run(operands);
     } catch (const std::bad_alloc&) {
         // What the run held is released and its outputs discarded on the way here.
         reportOutOfMemory();
@@ -135,45 +215,22 @@ int runTool(const Tool& tool, int argc, char** argv) {
     return status;
 }
 
+std::string shownText(const std::string& text) {
+    std::string shown(4 * text.size() + 1, '\0');  // an escape is at most 4 bytes a byte
+    showName(text.c_str(), shown.data(), shown.size());
+    shown.resize(std::strlen(shown.c_str()));
+    return shown;
+}
+
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", programName(), message.c_str(),
-                 programName());
+    std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", programName(),
+                 shownText(message).c_str(), programName());
     return EXIT_USAGE;
 }
 
 int failure(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", programName(), shownText(message).c_str());
     return EXIT_FAILED;
-}
-
-std::string readWholeNumber(const GivenOption& given, int32_t min, int32_t max, int32_t& value) {
-    double number = 0;
-    if (!parseNumber(given.value, number) || number != std::floor(number) || number < min ||
-        number > max) {
-        return notValid(
-            given, "a whole number from " + std::to_string(min) + " to " + std::to_string(max));
-    }
-    value = static_cast<int32_t>(number);
-    return "";
-}
-
-std::string readSeconds(const GivenOption& given, double min, bool minExcluded, double max,
-                        double& value) {
-    double number = 0;
-    if (!parseNumber(given.value, number) || number < min || (minExcluded && number == min) ||
-        number > max) {
-        return notValid(given, "a number of seconds " +
-                                   std::string(minExcluded ? "above " : "from ") +
-                                   formatNumber(min) + " to " + formatNumber(max));
-    }
-    value = number;
-    return "";
-}
-
-std::string readFileName(const GivenOption& given, std::string& value) {
-    if (given.value.empty()) return std::string(given.option->name) + " needs a file name";
-    value = given.value;
-    return "";
 }
 
 int stopSignal() {

@@ -15,6 +15,9 @@ constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 }  // namespace
 
 bool parseNumber(const std::string& text, double& value) {
+    // strtod also reads hexadecimal ("0x1F40"), "inf" and "nan": only the
+    // characters of a plain decimal number get that far.
+    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-// A finite number that fills the whole text.
+// A finite decimal number that fills the whole text ("2.5", "-1", "1e3").
 bool parseNumber(const std::string& text, double& value);
 
 struct ProgressBar {

@@ -94,7 +94,7 @@ void makeStreamedWavHeader(uint8_t* header, uint32_t rate) {
 
 }  // namespace
 
-bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live) {
+bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live, uint64_t frameCount) {
     wav = WavWriter{OutputFile{}, rate, 0, false, 0, nullptr, 0};
     if (!openOutputFile(wav.output, path, live)) return false;
     // The writer buffers itself; stdio's own buffer would only add a copy.
@@ -104,7 +104,7 @@ bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live) {
     if (wav.output.stream) {
         makeStreamedWavHeader(header, rate);
     } else {
-        makeWavHeader(header, rate, 0);
+        makeWavHeader(header, rate, std::min(frameCount, MAX_WAV_FRAMES));
     }
     if (writeBytes(wav, header, sizeof header)) return true;
     errno = wav.error;

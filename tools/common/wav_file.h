@@ -1,12 +1,14 @@
 // Writes 16-bit stereo PCM to a WAV file: the canonical 44-byte header (RIFF,
 // a 16-byte "fmt " chunk, "data") followed by the frames, every field little-
-// endian. The header is written as soon as the file is opened, with sizes of
-// 0, and rewritten with the real sizes when the file is finished, so the length
-// need not be known in advance and a reader that opens the file meanwhile
-// finds a WAV that grows (readers take a data size of 0 as "until the end"). A stream (a pipe, a
-// FIFO, standard output) cannot be rewritten: its header carries WAV_UNKNOWN_DATA_BYTES as its data
-// size, which readers of piped WAV take as "until the end". A WAV file's sizes are 32-bit: at most
-// MAX_WAV_FRAMES fit.
+// endian. The header is written as soon as the file is opened: with the true
+// sizes when the writer is told the length in advance (a reader that follows
+// the file as it grows then knows from the first byte how long it is), else
+// with sizes of 0 (readers take a data size of 0 as "until the end"); and it
+// is rewritten with the sizes written when the file is finished. A stream (a
+// pipe, a FIFO, standard output) cannot be rewritten: its header carries
+// WAV_UNKNOWN_DATA_BYTES as its data size, which readers of piped WAV take as
+// "until the end", since a stream cut short could not correct a length given
+// in advance. A WAV file's sizes are 32-bit: at most MAX_WAV_FRAMES fit.
 //
 // Frames gather in the writer's own buffer and go to the file in large writes:
 // a whole song is tens of megabytes, and the kernel's cost per write (and per
@@ -45,9 +47,12 @@ struct WavWriter {
     uint32_t bufferedBytes;
 };
 
-// Opens the output (see OutputFile) and writes the provisional header. False
-// with errno set when it cannot be opened or the header cannot be written.
-bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live = false);
+// Opens the output (see OutputFile) and writes the first header: for a file
+// with frameCount frames, the length the caller will write, or 0 when it is
+// not known. False with errno set when it cannot be opened or the header
+// cannot be written.
+bool openWav(WavWriter& wav, const char* path, uint32_t rate, bool live = false,
+             uint64_t frameCount = 0);
 // Room for frameCount frames (at most WAV_MAX_ROOM_FRAMES) at the end of the
 // buffer, to be filled with native 16-bit values and committed; null when the
 // file failed or the request is too large. Writes what is buffered if needed.

@@ -110,12 +110,15 @@ bool frameIndex(const std::string& name, int64_t& index) {
     return frameName(index) == name;
 }
 
-// The folders of the path that do not exist yet, outermost first.
+// The folders of the path that do not exist yet, outermost first. A name
+// held by anything, a symbolic link that leads nowhere or in a loop included,
+// or one that cannot be looked at, is not missing: it is never removed.
 std::vector<std::string> missingDirectories(const std::filesystem::path& directory) {
     std::vector<std::string> missing;
-    std::error_code error;
-    for (std::filesystem::path p = directory; !p.empty() && !std::filesystem::exists(p, error);
-         p = p.parent_path()) {
+    for (std::filesystem::path p = directory; !p.empty(); p = p.parent_path()) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(p, error);
+        if (status.type() != std::filesystem::file_type::not_found) break;
         missing.insert(missing.begin(), p.string());
         if (p == p.parent_path()) break;
     }

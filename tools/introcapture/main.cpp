@@ -31,36 +31,16 @@ namespace {
 
 constexpr double MAX_SECONDS = 24 * 3600.0;
 
-const char USAGE[] =
+const char SYNOPSIS[] =
     "usage: introcapture [--fps N] [--from SEC] [--to SEC]\n"
     "                    [--png DIR [--png-level N] | --y4m FILE|- | --rgb FILE|-]\n"
     "                    [--wav FILE|-] [--hashes FILE|-] [--module FILE]\n"
     "\n"
     "Renders the intro offline, frame by frame, as it looks and sounds at N frames\n"
     "per second. Frames before --from are drawn but not written.\n"
-    "\n"
-    "  --fps N         frames per second, 1 to 1000 (default 60)\n"
-    "  --from SEC      first second written (default 0)\n"
-    "  --to SEC        end of the span written (default 166.667, one pass)\n"
-    "  --png DIR       write frame_000000.png, ... into DIR (numbered from --from)\n"
-    "  --png-level N   PNG compression, 1 (fastest, the default) to 9 (files about\n"
-    "                  a fifth smaller, encoded some 40 times slower); the pixels\n"
-    "                  are the same at every level\n"
-    "  --y4m FILE      write a Y4M video stream to FILE, or to standard output for -\n"
-    "  --rgb FILE      write raw frames to FILE (- for standard output): 512x384\n"
-    "                  pixels of 3 bytes R, G, B, top row first, no header; for\n"
-    "                  ffmpeg -f rawvideo -pixel_format rgb24 -video_size 512x384\n"
-    "                  -framerate N -i FILE\n"
-    "  --wav FILE      also write the music heard over the same span (- for\n"
-    "                  standard output)\n"
-    "  --hashes FILE   write a line per frame: frame, seconds, timeline clock, music\n"
-    "                  row, a hash of its pixels and of all the sound so far (- for\n"
-    "                  standard output); at least one of --png, --y4m, --rgb,\n"
-    "                  --hashes; at most one output can be -\n"
-    "  --module FILE   the music (default floop.xm in the working folder, else the\n"
-    "                  installed copy)\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n"
+    "\n";
+
+const char EPILOGUE[] =
     "\n"
     "To make a video: introcapture --y4m - --wav music.wav | ffmpeg -i - -i music.wav out.mp4\n"
     "or, letting ffmpeg convert the colours: introcapture --rgb - --wav music.wav |\n"
@@ -73,8 +53,47 @@ struct Options {
     double from = 0.0;
     double to = TIMELINE_PASS_SECONDS;
     std::string png, y4m, rgb, wav, hashes;
-    std::string module = MODULE_FILE_NAME;
-    bool moduleGiven = false;
+    std::string module;  // empty: floop.xm here, else the installed copy
+};
+
+Options requested;  // what the command line asked for
+
+const ToolOption OPTIONS[] = {
+    {"--fps", "N", "frames per second, 1 to 1000 (default 60)",
+     WholeNumberValue{&requested.fps, 1, MAX_DRIVEN_FPS}},
+    {"--from", "SEC", "first second written (default 0)",
+     SecondsValue{&requested.from, 0, false, MAX_SECONDS}},
+    {"--to", "SEC", "end of the span written (default 166.667, one pass)",
+     SecondsValue{&requested.to, 0, false, MAX_SECONDS}},
+    {"--png", "DIR", "write frame_000000.png, ... into DIR (numbered from --from)",
+     FileNameValue{&requested.png}},
+    {"--png-level", "N",
+     "PNG compression, 1 (fastest, the default) to 9 (files about\n"
+     "a fifth smaller, encoded some 40 times slower); the pixels\n"
+     "are the same at every level",
+     WholeNumberValue{&requested.pngLevel, PNG_FAST_LEVEL, PNG_SMALLEST_LEVEL}},
+    {"--y4m", "FILE", "write a Y4M video stream to FILE, or to standard output for -",
+     FileNameValue{&requested.y4m}},
+    {"--rgb", "FILE",
+     "write raw frames to FILE (- for standard output): 512x384\n"
+     "pixels of 3 bytes R, G, B, top row first, no header; for\n"
+     "ffmpeg -f rawvideo -pixel_format rgb24 -video_size 512x384\n"
+     "-framerate N -i FILE",
+     FileNameValue{&requested.rgb}},
+    {"--wav", "FILE",
+     "also write the music heard over the same span (- for\n"
+     "standard output)",
+     FileNameValue{&requested.wav}},
+    {"--hashes", "FILE",
+     "write a line per frame: frame, seconds, timeline clock, music\n"
+     "row, a hash of its pixels and of all the sound so far (- for\n"
+     "standard output); at least one of --png, --y4m, --rgb,\n"
+     "--hashes; at most one output can be -",
+     FileNameValue{&requested.hashes}},
+    {"--module", "FILE",
+     "the music (default floop.xm in the working folder, else the\n"
+     "installed copy)",
+     FileNameValue{&requested.module}},
 };
 
 std::string formatSeconds(double seconds) {
@@ -91,6 +110,12 @@ int64_t endFrame(const Options& options) {
     return std::llround(options.to * options.fps);
 }
 
+// The frames of sound the span written holds.
+uint64_t spanSoundFrames(const Options& options) {
+    return static_cast<uint64_t>(soundFramesBefore(endFrame(options), options.fps) -
+                                 soundFramesBefore(firstWrittenFrame(options), options.fps));
+}
+
 // The whole span is checked before anything is rendered or written: it must
 // hold a frame, and its sound must fit a WAV file's 32-bit sizes.
 std::string checkSpan(const Options& options) {
@@ -99,9 +124,7 @@ std::string checkSpan(const Options& options) {
         return "--from " + formatSeconds(options.from) + " to --to " + formatSeconds(options.to) +
                " holds no whole frame at " + std::to_string(options.fps) + " frames per second";
     }
-    const int64_t soundFrames =
-        soundFramesBefore(end, options.fps) - soundFramesBefore(first, options.fps);
-    if (!options.wav.empty() && static_cast<uint64_t>(soundFrames) > MAX_WAV_FRAMES) {
+    if (!options.wav.empty() && spanSoundFrames(options) > MAX_WAV_FRAMES) {
         return "--from to --to is too long for a WAV file: at most " +
                std::to_string(MAX_WAV_FRAMES / INTRO_OUTPUT_RATE) + " s at " +
                std::to_string(INTRO_OUTPUT_RATE) + " Hz";
@@ -109,36 +132,9 @@ std::string checkSpan(const Options& options) {
     return "";
 }
 
-const ToolOption OPTIONS[] = {
-    {"--fps", true}, {"--from", true}, {"--to", true},  {"--png", true},    {"--png-level", true},
-    {"--y4m", true}, {"--rgb", true},  {"--wav", true}, {"--hashes", true}, {"--module", true}};
-
-// Applies one option and its value; an error message, or "".
-std::string applyOption(const GivenOption& given, Options& options) {
-    const std::string name = given.option->name;
-    if (name == "--fps") return readWholeNumber(given, 1, MAX_DRIVEN_FPS, options.fps);
-    if (name == "--png-level") {
-        return readWholeNumber(given, PNG_FAST_LEVEL, PNG_SMALLEST_LEVEL, options.pngLevel);
-    }
-    if (name == "--from") return readSeconds(given, 0, false, MAX_SECONDS, options.from);
-    if (name == "--to") return readSeconds(given, 0, false, MAX_SECONDS, options.to);
-    options.moduleGiven = options.moduleGiven || name == "--module";
-    std::string* file = name == "--png"      ? &options.png
-                        : name == "--y4m"    ? &options.y4m
-                        : name == "--rgb"    ? &options.rgb
-                        : name == "--wav"    ? &options.wav
-                        : name == "--hashes" ? &options.hashes
-                                             : &options.module;
-    return readFileName(given, *file);
-}
-
-// Fills options from the command line; an error message, or "".
-std::string readOptions(const CommandLine& line, Options& options) {
-    for (const GivenOption& given : line.options) {
-        const std::string error = applyOption(given, options);
-        if (!error.empty()) return error;
-    }
-    if (!line.operands.empty()) return "unexpected argument " + line.operands.front();
+// The options together, once each has landed; an error message, or "".
+std::string checkOptions(const std::vector<std::string>& operands, const Options& options) {
+    if (!operands.empty()) return "unexpected argument " + operands.front();
     const int frameOutputs = !options.png.empty() + !options.y4m.empty() + !options.rgb.empty();
     if (frameOutputs > 1) return "give only one of --png, --y4m and --rgb";
     if (frameOutputs == 0 && options.hashes.empty()) return "give --png, --y4m, --rgb or --hashes";
@@ -163,13 +159,11 @@ struct Capture {
 // frame included) are refused before any is opened.
 std::string refuseClashes(const Options& options, const std::string& module) {
     std::vector<NamedPath> paths{namePath("", module)};
-    const std::pair<const char*, const std::string*> outputs[] = {{"--png", &options.png},
-                                                                  {"--y4m", &options.y4m},
-                                                                  {"--rgb", &options.rgb},
-                                                                  {"--wav", &options.wav},
-                                                                  {"--hashes", &options.hashes}};
-    for (const auto& [option, path] : outputs) {
-        if (!path->empty()) paths.push_back(namePath(option, *path));
+    // Every file option but the module is an output, named by its option.
+    for (const ToolOption& option : OPTIONS) {
+        const auto* file = std::get_if<FileNameValue>(&option.value);
+        if (file == nullptr || file->field == &requested.module || file->field->empty()) continue;
+        paths.push_back(namePath(option.name, *file->field));
     }
     std::string clash = findSameFile(paths);
     if (clash.empty() && !options.png.empty()) {
@@ -205,9 +199,11 @@ std::string openOutputs(const Options& options, Capture& capture) {
     if (!error.empty()) return error;
     capture.writesWav = !options.wav.empty();
     // Beside a streamed picture the WAV is live: the reader of the stream
-    // reads it by its name while it grows (the video recipe).
+    // reads it by its name while it grows (the video recipe), and its header
+    // says how long it will be.
     const bool live = capture.frames.stream.stream;
-    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE, live)) {
+    if (capture.writesWav && !openWav(capture.wav, options.wav.c_str(), INTRO_OUTPUT_RATE, live,
+                                      spanSoundFrames(options))) {
         return "cannot write " + options.wav + ": " + std::strerror(errno);
     }
     if (capture.writesWav && !capture.wav.output.stream && capture.frames.stream.stream) {
@@ -297,16 +293,17 @@ bool keepOutputs(Capture& capture, const Options& options) {
 // opened, so a capture that cannot start leaves nothing behind.
 int capture(const Options& options) {
     DrivenSetup setup{memoryVideoDevice(), options.fps};
-    setup.moduleFile = options.module.c_str();
+    const std::string module = options.module.empty() ? MODULE_FILE_NAME : options.module;
+    setup.moduleFile = module.c_str();
     char installedModule[PATH_MAX];
-    if (!options.moduleGiven && installedModulePathOfThisProgram(MODULE_FILE_NAME, installedModule,
-                                                                 sizeof installedModule)) {
+    if (options.module.empty() && installedModulePathOfThisProgram(
+                                      MODULE_FILE_NAME, installedModule, sizeof installedModule)) {
         setup.installedModuleFile = installedModule;  // as the installed intro finds it
     }
     // The module start-up will read: the installed copy when there is none here.
     const bool installedUsed =
-        setup.installedModuleFile != nullptr && identifyFile(options.module).missing.size() > 0;
-    std::string error = refuseClashes(options, installedUsed ? installedModule : options.module);
+        setup.installedModuleFile != nullptr && identifyFile(module).missing.size() > 0;
+    std::string error = refuseClashes(options, installedUsed ? installedModule : module);
     if (!error.empty()) return usageError(error);
     resetMemoryVideo();
     setup.programName = programName();
@@ -334,15 +331,15 @@ int capture(const Options& options) {
     return 0;
 }
 
-int run(const CommandLine& line) {
-    Options options;
-    const std::string error = readOptions(line, options);
+int run(const std::vector<std::string>& operands) {
+    const std::string error = checkOptions(operands, requested);
     if (!error.empty()) return usageError(error);
-    return capture(options);
+    return capture(requested);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runTool({"introcapture", USAGE, OPTIONS, std::size(OPTIONS), run}, argc, argv);
+    return runTool({"introcapture", SYNOPSIS, OPTIONS, std::size(OPTIONS), EPILOGUE, run}, argc,
+                   argv);
 }

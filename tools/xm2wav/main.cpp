@@ -37,24 +37,13 @@ constexpr int32_t PASS_LIMIT_SECONDS = 30 * 60;
 constexpr double MAX_SECONDS = 24 * 3600.0;  // a day; the WAV's 32-bit sizes end sooner
 constexpr const char* MODULE_NAME = "module.xm";
 
-const char USAGE[] =
+const char SYNOPSIS[] =
     "usage: xm2wav IN.xm OUT.wav [--seconds S] [--rate R] [--rows ROWS.csv]\n"
     "\n"
     "Renders an XM module to a 16-bit stereo WAV file with the intro's player.\n"
     "OUT.wav may be - for standard output, or a pipe or FIFO: the WAV is then\n"
     "streamed with its sizes marked unknown.\n"
-    "\n"
-    "  --seconds S     render S seconds (the song loops as it does in the intro);\n"
-    "                  without it, one pass: until play comes back to an order\n"
-    "                  and row it already played, as players end a song; a pass\n"
-    "                  longer than 30 minutes is cut there\n"
-    "  --rate R        output rate in Hz, 8000 to 192000 (default 44100)\n"
-    "  --rows FILE     write the row map: a header line frame,order,row, then one\n"
-    "                  line per row started, with the output frame of its first tick,\n"
-    "                  and last FRAMES,end,song when the song ended or FRAMES,end,cut\n"
-    "                  when the span was cut (--seconds, or the 30-minute cap)\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n";
+    "\n";
 
 struct Options {
     std::string input;
@@ -64,27 +53,24 @@ struct Options {
     int32_t rate = DEFAULT_RATE;
 };
 
-const ToolOption OPTIONS[] = {{"--seconds", true}, {"--rate", true}, {"--rows", true}};
+Options requested;  // what the command line asked for
 
-// Fills options from the command line; an error message, or "".
-std::string readOptions(const CommandLine& line, Options& options) {
-    for (const GivenOption& given : line.options) {
-        const std::string name = given.option->name;
-        std::string error;
-        if (name == "--seconds") {
-            error = readSeconds(given, 0, true, MAX_SECONDS, options.seconds);
-        } else if (name == "--rate") {
-            error = readWholeNumber(given, MIN_RATE, MAX_RATE, options.rate);
-        } else {
-            error = readFileName(given, options.rows);
-        }
-        if (!error.empty()) return error;
-    }
-    if (line.operands.size() != 2) return "expected an input module and an output file";
-    options.input = line.operands[0];
-    options.output = line.operands[1];
-    return "";
-}
+const ToolOption OPTIONS[] = {
+    {"--seconds", "S",
+     "render S seconds (the song loops as it does in the intro);\n"
+     "without it, one pass: until play comes back to an order\n"
+     "and row it already played, as players end a song; a pass\n"
+     "longer than 30 minutes is cut there",
+     SecondsValue{&requested.seconds, 0, true, MAX_SECONDS}},
+    {"--rate", "R", "output rate in Hz, 8000 to 192000 (default 44100)",
+     WholeNumberValue{&requested.rate, MIN_RATE, MAX_RATE}},
+    {"--rows", "FILE",
+     "write the row map: a header line frame,order,row, then one\n"
+     "line per row started, with the output frame of its first tick,\n"
+     "and last FRAMES,end,song when the song ended or FRAMES,end,cut\n"
+     "when the span was cut (--seconds, or the 30-minute cap)",
+     FileNameValue{&requested.rows}},
+};
 
 std::string tooLarge(const std::string& path) {
     return "cannot load " + path + ": the file is larger than " +
@@ -261,7 +247,7 @@ std::string openOutputs(const Options& options, RenderState& state, WavWriter& w
 // The summary goes to standard error, so that standard output carries only
 // data (the WAV or the row map, when either goes there).
 void reportWritten(const OutputFile& output, uint64_t frames, int32_t rate) {
-    std::fprintf(stderr, "%s: %.3f s, %llu frames at %d Hz\n", output.path.c_str(),
+    std::fprintf(stderr, "%s: %.3f s, %llu frames at %d Hz\n", shownText(output.path).c_str(),
                  static_cast<double>(frames) / rate, static_cast<unsigned long long>(frames), rate);
 }
 
@@ -312,15 +298,15 @@ int render(const Options& options) {
     return 0;
 }
 
-int run(const CommandLine& line) {
-    Options options;
-    const std::string error = readOptions(line, options);
-    if (!error.empty()) return usageError(error);
-    return render(options);
+int run(const std::vector<std::string>& operands) {
+    if (operands.size() != 2) return usageError("expected an input module and an output file");
+    requested.input = operands[0];
+    requested.output = operands[1];
+    return render(requested);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runTool({"xm2wav", USAGE, OPTIONS, std::size(OPTIONS), run}, argc, argv);
+    return runTool({"xm2wav", SYNOPSIS, OPTIONS, std::size(OPTIONS), "", run}, argc, argv);
 }

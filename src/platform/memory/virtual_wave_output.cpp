@@ -52,15 +52,23 @@ void close() {
 }
 
 const char* lastError() {
-    return virtualWave.failOpen ? "the virtual device was told to fail" : "";
+    if (virtualWave.failOpen) return "the virtual device was told to fail";
+    return virtualWave.missingDevice ? "the virtual device is not there yet" : "";
 }
 
-const WaveOutput VIRTUAL_WAVE_OUTPUT = {open, play, position, reset, close, lastError};
+uint32_t playDelayMilliseconds() {
+    return virtualWave.playDelayMs;
+}
+
+const WaveOutput VIRTUAL_WAVE_OUTPUT = {
+    open, play, position, reset, close, lastError, playDelayMilliseconds};
 
 }  // namespace
 
 void resetVirtualWave() {
     virtualWave.failOpen = false;
+    virtualWave.missingDevice = false;
+    virtualWave.playDelayMs = 0;
     virtualWave.isOpen = false;
     virtualWave.rate = 0;
     virtualWave.buffer = nullptr;

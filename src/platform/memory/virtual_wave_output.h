@@ -12,6 +12,8 @@
 struct VirtualWaveState {
     // Configuration.
     bool failOpen;
+    bool missingDevice;    // open succeeds without a device, and says so
+    uint32_t playDelayMs;  // how long a play is said to take until it is heard
     // What the audio output asked for.
     bool isOpen;
     int32_t rate;                               // of the last open

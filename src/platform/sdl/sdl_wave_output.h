@@ -5,3 +5,7 @@
 #include "platform/wave_output.h"
 
 const WaveOutput* sdlWaveOutput();
+
+// Frames handed to the device by SDL's callback since the last open, for
+// tests that check the device is fed (the position follows the clock).
+uint64_t sdlWaveFramesHanded();

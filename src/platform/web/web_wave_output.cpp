@@ -143,7 +143,7 @@ const char* lastError() {
     return web.error;
 }
 
-const WaveOutput WEB_WAVE_OUTPUT = {open, play, position, reset, close, lastError};
+const WaveOutput WEB_WAVE_OUTPUT = {open, play, position, reset, close, lastError, nullptr};
 
 }  // namespace
 

@@ -91,7 +91,7 @@ const char* lastError() {
     return wave.error;
 }
 
-const WaveOutput WIN32_WAVE_OUTPUT = {open, play, position, reset, close, lastError};
+const WaveOutput WIN32_WAVE_OUTPUT = {open, play, position, reset, close, lastError, nullptr};
 
 }  // namespace
 
