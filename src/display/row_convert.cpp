@@ -203,6 +203,17 @@ void swapRow32(const uint32_t* source, uint8_t* destination, uint32_t count) {
             destination + 4 * static_cast<size_t>(i),
             wasm_i8x16_shuffle(p, zero, 2, 1, 0, 16, 6, 5, 4, 16, 10, 9, 8, 16, 14, 13, 12, 16));
     }
+#else
+    // Two pixels per 64-bit word: the same masks and shifts, each pixel's
+    // fields staying inside its own half.
+    constexpr uint64_t LOW_BYTES = 0x000000FF000000FFull;
+    constexpr uint64_t GREEN_BYTES = 0x0000FF000000FF00ull;
+    for (; i + 2 <= count; i += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, source + i, sizeof pair);
+        pair = ((pair & LOW_BYTES) << 16) | (pair & GREEN_BYTES) | ((pair >> 16) & LOW_BYTES);
+        std::memcpy(destination + 4 * static_cast<size_t>(i), &pair, sizeof pair);
+    }
 #endif
     for (; i < count; ++i)
         store32(destination + 4 * static_cast<size_t>(i), exchangeRedBlue(source[i]));
