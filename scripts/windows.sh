@@ -32,15 +32,18 @@ TARGETS=(tarvex2001 xm2wav introcapture floop_xm)
 [ "$MODE" = --test ] && TARGETS+=(unit_tests)
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
-# The zip: the three programs, the music, README and LICENSE, in a folder of
-# the release's name (scripts/release.sh zips it again with the party's texts).
+# The zip: the three programs, the music, README (as README.txt with CR LF
+# line ends, for Notepad) and LICENSE, in a folder of the release's name
+# (scripts/release.sh zips it again with the party's texts, the nfo and
+# file_id.diz).
 VERSION=$(project_version)
 NAME=tarvex2001-$VERSION-windows
 STAGE=build/windows/$NAME
 rm -rf "$STAGE" "build/windows/$NAME.zip"
 mkdir -p "$STAGE"
 cp "$BUILD"/tarvex2001.exe "$BUILD"/tools/xm2wav/xm2wav.exe \
-    "$BUILD"/tools/introcapture/introcapture.exe "$BUILD"/floop.xm README.md LICENSE "$STAGE"/
+    "$BUILD"/tools/introcapture/introcapture.exe "$BUILD"/floop.xm LICENSE "$STAGE"/
+sed 's/$/\r/' README.md >"$STAGE/README.txt"
 # The symbols stay in the build folder's copies; the zip's are stripped (a
 # third of their size).
 x86_64-w64-mingw32-strip "$STAGE"/*.exe

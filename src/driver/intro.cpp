@@ -20,6 +20,7 @@
 #include "music/file_hooks.h"
 #include "music/song_life.h"
 #include "music/xm_loader.h"
+#include "platform/file_names.h"
 #include "render3d/scenes.h"
 #include "shared/framebuffer.h"
 #include "shared/random.h"
@@ -27,10 +28,11 @@
 
 namespace {
 
-uint32_t
-    previousFrameTime;    // clock reading of the previous frame (or when the music is first heard)
-Song* song;               // the music, owned from loadSong to freeSong
-const char* programName;  // what start-up messages begin with
+// The clock reading of the previous frame (or when the music is first heard).
+uint32_t previousFrameTime;
+Song* song;                               // the music, owned from loadSong to freeSong
+const char* programName;                  // what start-up messages begin with
+void (*reportFailure)(const char* line);  // where they go; null: standard error
 
 // What start-up has opened so far, so that a failure closes exactly that (the
 // music is open while song is set).
@@ -80,7 +82,7 @@ bool openSound(const IntroPlatform& platform) {
 // says better.
 const char* whyModuleFailed(const char* name) {
     static char tooLarge[48];
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = openNamedFile(name, "rb");
     if (file == nullptr) return errno == ENOENT ? "the file is missing" : std::strerror(errno);
     const bool large = isLargerThanAnyModule(file);
     std::fclose(file);
@@ -110,21 +112,37 @@ bool reportBothMissing(const char* fileName, const char* installed) {
 // it; stat tells without opening.
 bool isIrregularFile(const char* name) {
     struct stat status;
-    return stat(name, &status) == 0 && !S_ISREG(status.st_mode);
+    return statNamedFile(name, &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 bool refuseIrregularFile(const char* fileName) {
     return reportLoadFailure(fileName, "it is not a regular file");
 }
 
-// The working folder's copy, else the installed one when there is none.
-bool loadMusic(const char* fileName, const char* installed) {
-    if (isIrregularFile(fileName)) return refuseIrregularFile(fileName);
-    if (installed != nullptr && moduleFileMissing(fileName)) {
-        if (isIrregularFile(installed)) return refuseIrregularFile(installed);
-        if (moduleFileMissing(installed)) return reportBothMissing(fileName, installed);
-        fileName = installed;
+// The working folder's copy, else the installed one when there is none; null
+// (with the failure reported) when neither can be loaded.
+const char* findMusic(const char* fileName, const char* installed) {
+    if (isIrregularFile(fileName)) {
+        refuseIrregularFile(fileName);
+        return nullptr;
     }
+    if (!moduleFileMissing(fileName)) return fileName;
+    if (installed == nullptr) {
+        reportLoadFailure(fileName, "the file is missing");
+        return nullptr;
+    }
+    if (isIrregularFile(installed)) {
+        refuseIrregularFile(installed);
+        return nullptr;
+    }
+    if (!moduleFileMissing(installed)) return installed;
+    reportBothMissing(fileName, installed);
+    return nullptr;
+}
+
+bool loadMusic(const char* fileName, const char* installed) {
+    fileName = findMusic(fileName, installed);
+    if (fileName == nullptr) return false;
     song = loadSong(fileName, nullptr);
     if (song != nullptr) return true;
     return reportLoadFailure(fileName, whyModuleFailed(fileName));
@@ -200,7 +218,11 @@ void closeInReverse() {
 int failStartup() {
     closeInReverse();
     if (quitDuringStartup) return 0;
-    std::fputs(startupFailure, stderr);
+    if (reportFailure != nullptr) {
+        reportFailure(startupFailure);
+    } else {
+        std::fputs(startupFailure, stderr);
+    }
     return 1;
 }
 
@@ -229,8 +251,13 @@ int startIntro(const IntroPlatform& platform) {
 
 int showIntroLoadingFrame(const IntroPlatform& platform) {
     programName = platform.programName;
+    reportFailure = platform.reportFailure;
     opened = Opened{};
     quitDuringStartup = false;
+    if (platform.findMusicFirst &&
+        findMusic(platform.moduleFile, platform.installedModuleFile) == nullptr) {
+        return failStartup();
+    }
     return bringUpScreen(platform) ? 0 : failStartup();
 }
 

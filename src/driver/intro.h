@@ -37,6 +37,12 @@ struct IntroPlatform {
     // Where the display cannot be opened on video, what it opened is closed
     // and this is tried instead; null for none.
     const VideoDevice* fallbackVideo = nullptr;
+    // Looks for the music before the display opens, so that a missing file
+    // never changes the screen's mode first.
+    bool findMusicFirst = false;
+    // Shows a start-up failure's line (ending in a newline) where the user
+    // sees it; null writes it on standard error.
+    void (*reportFailure)(const char* line) = nullptr;
 };
 
 // Runs the whole program; returns the process exit status (0 after a normal

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_names.h"
+
 namespace {
 
 // Length of the folder part of the first length bytes of an absolute path,
@@ -43,7 +45,7 @@ bool modulePathBesideExecutable(const char* executablePath, const char* fileName
 }
 
 bool moduleFileMissing(const char* fileName) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    std::FILE* file = openNamedFile(fileName, "rb");
     if (file != nullptr) {
         std::fclose(file);
         return false;

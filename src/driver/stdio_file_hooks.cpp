@@ -9,13 +9,14 @@
 #include <cstdio>
 
 #include "music/file_hooks.h"
+#include "platform/file_names.h"
 
 void installStdioFileHooks() {
     setFileHooks(openStdioFile, closeStdioFile, readStdioFile, seekStdioFile, tellStdioFile);
 }
 
 void* openStdioFile(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = openNamedFile(name, "rb");
     if (file != nullptr && isLargerThanAnyModule(file)) {
         std::fclose(file);
         errno = EFBIG;

@@ -202,6 +202,32 @@ TEST_F(Driver, ModuleFailureExitsWithStatusOneNamingFileAndCause) {
     }
 }
 
+// An edition that looks for the music first (so a missing file never changes
+// the screen's mode) fails before the loading frame; one that shows failures
+// itself gets the same line and nothing goes to standard error.
+std::string shownFailure;
+void showFailure(const char* line) {
+    shownFailure += line;
+}
+
+TEST_F(Driver, MusicLookedForFirstFailsBeforeTheDisplayOpens) {
+    std::filesystem::remove("floop.xm");
+    for (const bool first : {false, true}) {
+        SCOPED_TRACE(first ? "music first" : "display first");
+        resetMemoryVideo();
+        shownFailure.clear();
+        IntroPlatform lookingFirst = platform();
+        lookingFirst.findMusicFirst = first;
+        lookingFirst.reportFailure = showFailure;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runIntro(lookingFirst), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(shownFailure, "intro: cannot load floop.xm: the file is missing\n");
+        EXPECT_EQ(memoryVideo.flips, first ? 0 : 1);  // the loading frame, or nothing
+        EXPECT_FALSE(memoryVideo.windowOpen);
+    }
+}
+
 // Esc or a close request while it loads ends the program there: status 0,
 // nothing printed, everything it had opened closed again.
 TEST_F(Driver, QuitDuringStartupEndsItQuietly) {

@@ -4,7 +4,8 @@ set -euo pipefail
 
 : "${BUILD_DIR:?set by CTest}"
 : "${X11PROBE:?set by CTest}"
-WORK=$(mktemp -d)
+# A caller may name its own work folder (kept after the run); else a fresh one.
+if [ -n "${WORK:-}" ]; then OWN_WORK=""; else WORK=$(mktemp -d); OWN_WORK=1; fi
 XVFB_PID=""
 WM_PID=""
 INTRO_PID=""
@@ -22,7 +23,7 @@ cleanup() {
     # TERM lets Xvfb remove its lock file and socket for the next run.
     for pid in $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
-    rm -rf "$WORK"
+    [ -z "$OWN_WORK" ] || rm -rf "$WORK"
 }
 trap cleanup EXIT
 # A signal (CTest's timeout, Ctrl-C) ends the script through the EXIT trap too.
@@ -30,8 +31,20 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Starts Xvfb on a free display (WIDTHxHEIGHT) and a minimal window manager,
-# trying again on another display when either does not come up.
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds; false when
+# it has not by then.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Starts Xvfb on a free display (WIDTHxHEIGHT) and a minimal window manager
+# (none when WINDOW_MANAGER=none), trying again on another display when either
+# does not come up.
 start_x() {
     local attempt
     for attempt in 1 2 3; do
@@ -51,9 +64,9 @@ try_start_x() {
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp ${XVFB_OPTIONS:-} >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     exec 3>&-
-    for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-    [ -s "$WORK/display" ] || return 1
+    wait_until 10 test -s "$WORK/display" || return 1
     export DISPLAY=":$(head -n1 "$WORK/display")"
+    [ "${WINDOW_MANAGER:-evilwm}" = none ] && return 0
     evilwm -fn fixed >"$WORK/wm.log" 2>&1 &
     WM_PID=$!
     for _ in $(seq 100); do

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "file_identity.h"
+#include "platform/win32/win32_text.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -27,9 +29,9 @@ bool identifyHandle(HANDLE handle, FileIdentity& identity) {
 
 // No access asked, only the attributes; folders open with the backup flag.
 bool identifyExisting(const std::string& path, FileIdentity& identity) {
-    const HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(wideFromUtf8(path.c_str()).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const bool known = identifyHandle(handle, identity);
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     return known;
@@ -48,14 +50,14 @@ FileIdentity identifyFile(const std::string& path) {
         return identity;
     }
     if (isNullDeviceName(path)) return {true, NULL_DEVICE_VOLUME, 0, ""};
-    const std::filesystem::path p = std::filesystem::path(path).lexically_normal();
-    if (identifyExisting(p.string(), identity)) return identity;
+    const std::filesystem::path p = pathFromUtf8(path).lexically_normal();
+    if (identifyExisting(utf8FromPath(p), identity)) return identity;
     // Up to the nearest folder that exists; the rest is what would be made.
     std::filesystem::path missing = p.filename();
     for (std::filesystem::path folder = p.parent_path();; folder = folder.parent_path()) {
         const std::filesystem::path look = folder.empty() ? "." : folder;
-        if (identifyExisting(look.string(), identity)) {
-            identity.missing = missing.string();
+        if (identifyExisting(utf8FromPath(look), identity)) {
+            identity.missing = utf8FromPath(missing);
             return identity;
         }
         if (folder.empty() || folder == folder.parent_path()) return {};

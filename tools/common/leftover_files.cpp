@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "file_identity.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -97,18 +98,18 @@ bool isFileNumber(const std::string& path, const std::string& number) {
 
 bool exists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    return std::filesystem::exists(std::filesystem::symlink_status(pathFromUtf8(path), error));
 }
 
 // Puts from in the place of to, replacing it.
 void moveOver(const std::string& from, const std::string& to) {
     std::error_code error;
-    std::filesystem::rename(from, to, error);
+    std::filesystem::rename(pathFromUtf8(from), pathFromUtf8(to), error);
 }
 
 void removeFile(const std::string& path) {
     std::error_code error;
-    std::filesystem::remove(path, error);
+    std::filesystem::remove(pathFromUtf8(path), error);
 }
 
 // What a gone run left: see the header.
@@ -166,9 +167,9 @@ void settleLeftoversBeside(const std::string& target) {
     // Read first, settled after: the folder changes as they are.
     std::vector<RunFile> gone;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(pathFromUtf8(folder), error)) {
         RunFile file;
-        if (readRunFile(entry.path().filename().string(), file) && processIsGone(file.pid)) {
+        if (readRunFile(utf8FromPath(entry.path().filename()), file) && processIsGone(file.pid)) {
             gone.push_back(file);
         }
     }

@@ -19,6 +19,10 @@
 
 #include "file_identity.h"
 #include "leftover_files.h"
+#include "platform/file_names.h"
+#if defined(_WIN32)
+#include "platform/win32/win32_text.h"
+#endif
 
 namespace {
 
@@ -32,7 +36,10 @@ std::string targetOf(const std::string& path) {
 
 // rename does not replace an existing file there; MoveFileEx does.
 int moveOver(const char* from, const char* to) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+    if (MoveFileExW(wideFromUtf8(from).c_str(), wideFromUtf8(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING)) {
+        return 0;
+    }
     errno = EACCES;
     return -1;
 }
@@ -43,8 +50,9 @@ int makeTemporary(std::string& pattern) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         pattern = base;
         if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0) return -1;
-        const int descriptor = _open(pattern.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                                     _S_IREAD | _S_IWRITE);
+        const int descriptor =
+            _wopen(wideFromUtf8(pattern.c_str()).c_str(),
+                   _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
     return -1;
@@ -111,7 +119,7 @@ bool linkUnnamed(OutputFile& output) {
         }
         if (moveOver(name.c_str(), output.target.c_str()) == 0) return true;
         const int error = errno;
-        unlink(name.c_str());
+        removeNamedFile(name.c_str());
         errno = error;
         return false;
     }
@@ -151,7 +159,7 @@ std::FILE* openTemporary(OutputFile& output, const struct stat* old) {
     if (file == nullptr) {
         const int error = errno;
         close(descriptor);
-        if (!output.temporary.empty()) unlink(output.temporary.c_str());
+        if (!output.temporary.empty()) removeNamedFile(output.temporary.c_str());
         output.temporary.clear();
         errno = error;
     }
@@ -170,7 +178,7 @@ std::string fileNumber(const std::string& path) {
 std::FILE* openLive(OutputFile& output, bool exists) {
     const std::string aside = runFileName(output.target, "old", "");
     if (exists && moveOver(output.target.c_str(), aside.c_str()) != 0) return nullptr;
-    std::FILE* file = std::fopen(output.target.c_str(), "wbx");
+    std::FILE* file = openNamedFile(output.target.c_str(), "wbx");
     if (file == nullptr) {
         const int error = errno;
         if (exists) moveOver(aside.c_str(), output.target.c_str());
@@ -185,7 +193,7 @@ std::FILE* openLive(OutputFile& output, bool exists) {
         }
     } else if (!number.empty()) {
         const std::string record = runFileName(output.target, "made", number);
-        std::FILE* made = std::fopen(record.c_str(), "wbx");
+        std::FILE* made = openNamedFile(record.c_str(), "wbx");
         if (made != nullptr && std::fclose(made) == 0) output.madeRecord = record;
     }
     return file;
@@ -194,7 +202,7 @@ std::FILE* openLive(OutputFile& output, bool exists) {
 // The file output.path names now: false (errno set) when it cannot be
 // looked at, which a name that does not exist yet can.
 bool lookAt(const std::string& path, struct stat& status, bool& exists) {
-    exists = stat(path.c_str(), &status) == 0;
+    exists = statNamedFile(path.c_str(), &status) == 0;
     return exists || errno == ENOENT;
 }
 
@@ -215,7 +223,7 @@ bool openOutputFile(OutputFile& output, const std::string& path, bool live) {
     bool exists = false;
     if (!lookAt(path, status, exists)) return false;
     if (exists && !S_ISREG(status.st_mode)) {
-        output.file = std::fopen(path.c_str(), "wb");  // a FIFO, a device: streamed
+        output.file = openNamedFile(path.c_str(), "wb");  // a FIFO, a device: streamed
         return output.file != nullptr;
     }
     output.stream = false;
@@ -256,8 +264,8 @@ bool keepOutputFile(OutputFile& output) {
         if (moveOver(output.temporary.c_str(), output.target.c_str()) != 0) return false;
         output.temporary.clear();
     }
-    if (!output.backup.empty()) unlink(output.backup.c_str());
-    if (!output.madeRecord.empty()) unlink(output.madeRecord.c_str());
+    if (!output.backup.empty()) removeNamedFile(output.backup.c_str());
+    if (!output.madeRecord.empty()) removeNamedFile(output.madeRecord.c_str());
     output.backup.clear();
     output.madeRecord.clear();
     output.created = false;  // nothing is removed after this
@@ -269,12 +277,13 @@ void discardOutputFile(OutputFile& output) {
     if (output.file != nullptr && !output.isStdout) std::fclose(output.file);  // unnamed: gone
     output.file = nullptr;
     output.unnamed = false;
-    if (!output.temporary.empty()) unlink(output.temporary.c_str());
+    if (!output.temporary.empty()) removeNamedFile(output.temporary.c_str());
     output.temporary.clear();
     // A live file not yet kept is this run's own: removed, the old one put back.
-    if (output.live && (output.created || !output.backup.empty())) unlink(output.target.c_str());
+    if (output.live && (output.created || !output.backup.empty()))
+        removeNamedFile(output.target.c_str());
     if (!output.backup.empty()) moveOver(output.backup.c_str(), output.target.c_str());
-    if (!output.madeRecord.empty()) unlink(output.madeRecord.c_str());
+    if (!output.madeRecord.empty()) removeNamedFile(output.madeRecord.c_str());
     output.backup.clear();
     output.madeRecord.clear();
     output.created = false;

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/file_names.h"
+
 namespace {
 
 constexpr size_t IDAT_BYTES = 8192;  // libpng's compression buffer, one chunk each
@@ -221,7 +223,7 @@ bool writePngOverZlib(const char* path, const uint8_t* pixels, int width, int he
     std::vector<uint8_t> png;
     if (path == nullptr || !encodePngOverZlib(pixels, width, height, channels, 6, png))
         return false;
-    std::FILE* out = std::fopen(path, "wb");
+    std::FILE* out = openNamedFile(path, "wb");
     if (out == nullptr) return false;
     const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
     return std::fclose(out) == 0 && written;

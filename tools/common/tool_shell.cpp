@@ -11,6 +11,9 @@
 #include <new>
 
 #include "intro_version.h"
+#if defined(_WIN32)
+#include "platform/win32/win32_text.h"
+#endif
 #include "shared/program_name.h"
 #include "shared/shown_name.h"
 #include "tool_support.h"
@@ -187,6 +190,18 @@ std::string helpText(const Tool& tool) {
 }
 
 int runTool(const Tool& tool, int argc, char** argv) {
+#if defined(_WIN32)
+    // The system keeps the arguments in UTF-16; the narrow argv has lost what
+    // lies outside the ANSI code page. The console shows the UTF-8 messages.
+    const std::vector<std::string> arguments = utf8CommandLine();
+    std::vector<char*> utf8Argv;
+    for (const std::string& argument : arguments)
+        utf8Argv.push_back(const_cast<char*>(argument.c_str()));
+    utf8Argv.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = utf8Argv.data();
+    writeConsoleAsUtf8();
+#endif
     setProgramName(argc > 0 ? argv[0] : nullptr, tool.name);
     catchStopSignals();
     std::vector<std::string> operands;

@@ -10,6 +10,7 @@
 
 #include "png_file.h"
 #include "shared/framebuffer.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ std::vector<std::string> missingDirectories(const std::filesystem::path& directo
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::symlink_status(p, error);
         if (status.type() != std::filesystem::file_type::not_found) break;
-        missing.insert(missing.begin(), p.string());
+        missing.insert(missing.begin(), utf8FromPath(p));
         if (p == p.parent_path()) break;
     }
     return missing;
@@ -162,9 +163,10 @@ std::string findFrameClash(const std::string& directory, int64_t frameCount,
     // What is in the folder already (files, symbolic and hard links) is known
     // by the file it leads to.
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        if (!frameIndex(entry.path().filename().string(), index) || index >= frameCount) continue;
-        const NamedPath frame = namePath("--png", entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(pathFromUtf8(directory), error)) {
+        if (!frameIndex(utf8FromPath(entry.path().filename()), index) || index >= frameCount)
+            continue;
+        const NamedPath frame = namePath("--png", utf8FromPath(entry.path()));
         for (const NamedPath& path : paths) {
             if (sameFile(frame.identity, path.identity)) return clashMessage(path, frame);
         }
@@ -172,7 +174,7 @@ std::string findFrameClash(const std::string& directory, int64_t frameCount,
     // A path that names nothing yet may name a frame still to be made.
     for (const NamedPath& path : paths) {
         if (path.identity.missing.empty()) continue;  // it exists: found above if it is a frame
-        const std::string name = std::filesystem::path(path.path).filename().string();
+        const std::string name = utf8FromPath(pathFromUtf8(path.path).filename());
         if (!frameIndex(name, index) || index >= frameCount) continue;
         const NamedPath frame = namePath("--png", frameFileName(directory, index));
         if (sameFile(frame.identity, path.identity)) return clashMessage(path, frame);
@@ -195,15 +197,14 @@ bool openRgb(FrameOutput& output, const std::string& path) {
 bool openPngDirectory(FrameOutput& output, const std::string& directory, int32_t level) {
     output.pngDirectory = directory;
     output.pngLevel = level;
-    output.createdDirectories =
-        missingDirectories(std::filesystem::path(directory).lexically_normal());
+    output.createdDirectories = missingDirectories(pathFromUtf8(directory).lexically_normal());
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    std::filesystem::create_directories(pathFromUtf8(directory), error);
     if (error) {
         errno = error.value();
         return false;
     }
-    if (!std::filesystem::is_directory(directory)) {
+    if (!std::filesystem::is_directory(pathFromUtf8(directory))) {
         errno = ENOTDIR;
         return false;
     }
@@ -234,9 +235,9 @@ void discardFrameOutput(FrameOutput& output) {
     if (output.createdDirectories.empty()) return;
     std::error_code error;
     for (int64_t index = 0; index < output.pngFrames; ++index)
-        std::filesystem::remove(frameFileName(output, index), error);
+        std::filesystem::remove(pathFromUtf8(frameFileName(output, index)), error);
     // Innermost first; a folder that holds anything else stays.
     for (auto d = output.createdDirectories.rbegin(); d != output.createdDirectories.rend(); ++d)
-        std::filesystem::remove(*d, error);
+        std::filesystem::remove(pathFromUtf8(*d), error);
     output.createdDirectories.clear();
 }

@@ -24,6 +24,7 @@
 #include "music/song_end.h"
 #include "music/song_life.h"
 #include "music/xm_loader.h"
+#include "platform/file_names.h"
 #include "tool_shell.h"
 #include "tool_support.h"
 #include "wav_file.h"
@@ -80,7 +81,7 @@ std::string tooLarge(const std::string& path) {
 // Reads the whole module file, at most MAX_MODULE_BYTES of it whatever it is
 // (a FIFO or a device may never end); an error message on failure.
 std::string readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openNamedFile(path.c_str(), "rb");
     if (file == nullptr) return "cannot open " + path + ": " + std::strerror(errno);
     // Read in place, into room for the whole file when its size is known (a
     // module of megabytes read in small pieces would be copied as it grows).

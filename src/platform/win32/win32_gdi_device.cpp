@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "display/frame_pacer.h"
 #include "display/scale_steps.h"
 #include "platform/win32/win32_video_device.h"
 #include "platform/win32/win32_window.h"
@@ -29,8 +30,7 @@ struct GdiState {
     std::vector<ScaleTap> columns, rows;
     std::vector<uint32_t> rowCache;
     int clientWidth, clientHeight;
-    DWORD nextFlip;  // timeGetTime of the next refresh, for pacing
-    int refreshRate;
+    FramePacer pacer;  // GDI has no vertical blank to wait for: one picture per refresh
     char error[256];
 } gdi;
 
@@ -86,9 +86,8 @@ bool openWindow(const char* title) {
     ShowWindow(gdi.window, SW_SHOW);
     SetForegroundWindow(gdi.window);
     const HDC screen = GetDC(gdi.window);
-    gdi.refreshRate = GetDeviceCaps(screen, VREFRESH);
+    gdi.pacer = makeFramePacer(static_cast<uint32_t>(GetDeviceCaps(screen, VREFRESH)), true);
     ReleaseDC(gdi.window, screen);
-    if (gdi.refreshRate <= 1) gdi.refreshRate = 60;  // 0 and 1 mean "the hardware's default"
     return true;
 }
 
@@ -151,19 +150,6 @@ void paintBars(HDC dc, const ScaleRect& box) {
            BLACKNESS);
 }
 
-// GDI has no vertical blank to wait for: one picture per refresh of the monitor.
-void paceToRefresh() {
-    const DWORD period = 1000 / static_cast<DWORD>(gdi.refreshRate);
-    const DWORD now = timeGetTime();
-    const auto ahead = static_cast<int32_t>(gdi.nextFlip - now);
-    if (ahead > 0 && ahead <= static_cast<int32_t>(period)) {
-        Sleep(static_cast<DWORD>(ahead));
-        gdi.nextFlip += period;
-    } else {
-        gdi.nextFlip = now + period;
-    }
-}
-
 void flip() {
     RECT client;
     if (!GetClientRect(gdi.window, &client)) return;
@@ -171,7 +157,7 @@ void flip() {
     const ScaleRect& box = gdi.steps.target;
     scaleBothSteps(gdi.back.pixels, gdi.width * 4, gdi.columns.data(), box.width, gdi.rows.data(),
                    box.height, gdi.scaled.pixels, box.width * 4, gdi.rowCache.data());
-    paceToRefresh();
+    Sleep(waitBeforeFlip(gdi.pacer, timeGetTime()));
     const HDC dc = GetDC(gdi.window);
     const HDC source = CreateCompatibleDC(dc);
     const HGDIOBJ previous = SelectObject(source, gdi.scaled.bitmap);

@@ -5,7 +5,18 @@
 // largest 4:3 box between black bars as the Linux edition shows it.
 #pragma once
 
+#include <windows.h>
+
+#include <ddraw.h>
+
 #include "platform/video_device.h"
 
 const VideoDevice* win32DirectDrawDevice();
 const VideoDevice* win32GdiDevice();
+
+// For the unit tests: a DirectDrawCreate of their own (a fake object behind
+// the same calls) in place of ddraw.dll's; null goes back to the library.
+using DirectDrawCreateFunction = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
+void useDirectDrawCreateForTests(DirectDrawCreateFunction create);
+// Whether the DirectDraw device has handed the rest of the run to the GDI window.
+bool presentsThroughGdiAfterLoss();

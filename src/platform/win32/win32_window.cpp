@@ -36,6 +36,12 @@ void registerIntroWindowClass(const char* title) {
     RegisterClassA(&windowClass);
 }
 
+bool isRefusedSystemCommand(WPARAM command) {
+    // The low four bits are the system's own.
+    const WPARAM which = command & 0xFFF0;
+    return which == SC_SCREENSAVE || which == SC_MONITORPOWER;
+}
+
 LRESULT CALLBACK win32WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CLOSE:  // not destroyed here: closing the display does that
@@ -47,6 +53,9 @@ LRESULT CALLBACK win32WindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_SETCURSOR:
             SetCursor(nullptr);
             return 0;
+        case WM_SYSCOMMAND:
+            if (isRefusedSystemCommand(wParam)) return 0;
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_KEYDOWN:
             pushEvent(WindowEventType::KeyDown, static_cast<uint32_t>(wParam));
             return 0;

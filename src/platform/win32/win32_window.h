@@ -12,6 +12,10 @@
 // is ignored: a class left from an earlier open serves as well).
 void registerIntroWindowClass(const char* title);
 
+// While the intro plays, the screensaver and the monitor's power-off are
+// refused (the window procedure answers them without passing them on).
+bool isRefusedSystemCommand(WPARAM command);
+
 LRESULT CALLBACK win32WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Takes the next event the procedure queued; when none is queued, first pumps
