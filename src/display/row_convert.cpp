@@ -2,7 +2,7 @@
 // Each is one branch-free pass over the row. The 16- and 32-bit layouts work on
 // four or eight pixels at a time with SSE2 (part of every x86-64 processor) and
 // finish the row pixel by pixel; memcpy stores keep unaligned rows legal. The
-// exchange of red and blue, the web page's own layout, is one byte shuffle
+// exchange of red and blue, the web page's own layout, is one byte swizzle
 // per four pixels in WebAssembly SIMD.
 #include "display/row_convert.h"
 
@@ -194,15 +194,24 @@ void swapRow32(const uint32_t* source, uint8_t* destination, uint32_t count) {
                          exchangeRedBlue4(load4(source + i)));
     }
 #elif defined(__wasm_simd128__)
-    // Bytes B, G, R, X of each pixel become R, G, B, 0: the selector 16 picks
-    // the first byte of the zero vector.
-    const v128_t zero = wasm_i32x4_splat(0);
-    for (; i + 4 <= count; i += 4) {
-        const v128_t p = wasm_v128_load(source + i);
-        wasm_v128_store(
-            destination + 4 * static_cast<size_t>(i),
-            wasm_i8x16_shuffle(p, zero, 2, 1, 0, 16, 6, 5, 4, 16, 10, 9, 8, 16, 14, 13, 12, 16));
+    // Bytes B, G, R, X of each pixel become R, G, B, 0: a selector beyond 15
+    // gives a zero byte. (A swizzle by a selector vector: the browser turns a
+    // shuffle with a zero vector into several instructions.) Sixteen pixels
+    // per turn, as the browser's compiler does not unroll.
+    const v128_t order =
+        wasm_i8x16_make(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+    const auto exchange4 = [&](uint32_t at) {
+        const v128_t p = wasm_v128_load(source + at);
+        wasm_v128_store(destination + 4 * static_cast<size_t>(at), wasm_i8x16_swizzle(p, order));
+    };
+    for (; i + 16 <= count; i += 16) {
+        exchange4(i);
+        exchange4(i + 4);
+        exchange4(i + 8);
+        exchange4(i + 12);
     }
+    for (; i + 4 <= count; i += 4)
+        exchange4(i);
 #else
     // Two pixels per 64-bit word: the same masks and shifts, each pixel's
     // fields staying inside its own half.
