@@ -1,7 +1,9 @@
 // The eight row converters and the table that picks one from a pixel format.
 // Each is one branch-free pass over the row. The 16- and 32-bit layouts work on
 // four or eight pixels at a time with SSE2 (part of every x86-64 processor) and
-// finish the row pixel by pixel; memcpy stores keep unaligned rows legal.
+// finish the row pixel by pixel; memcpy stores keep unaligned rows legal. The
+// exchange of red and blue, the web page's own layout, is one byte swizzle
+// per four pixels in WebAssembly SIMD.
 #include "display/row_convert.h"
 
 #include <cstring>
@@ -9,6 +11,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <tmmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -188,6 +192,36 @@ void swapRow32(const uint32_t* source, uint8_t* destination, uint32_t count) {
     for (; i + 4 <= count; i += 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * static_cast<size_t>(i)),
                          exchangeRedBlue4(load4(source + i)));
+    }
+#elif defined(__wasm_simd128__)
+    // Bytes B, G, R, X of each pixel become R, G, B, 0: a selector beyond 15
+    // gives a zero byte. (A swizzle by a selector vector: the browser turns a
+    // shuffle with a zero vector into several instructions.) Sixteen pixels
+    // per turn, as the browser's compiler does not unroll.
+    const v128_t order =
+        wasm_i8x16_make(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+    const auto exchange4 = [&](uint32_t at) {
+        const v128_t p = wasm_v128_load(source + at);
+        wasm_v128_store(destination + 4 * static_cast<size_t>(at), wasm_i8x16_swizzle(p, order));
+    };
+    for (; i + 16 <= count; i += 16) {
+        exchange4(i);
+        exchange4(i + 4);
+        exchange4(i + 8);
+        exchange4(i + 12);
+    }
+    for (; i + 4 <= count; i += 4)
+        exchange4(i);
+#else
+    // Two pixels per 64-bit word: the same masks and shifts, each pixel's
+    // fields staying inside its own half.
+    constexpr uint64_t LOW_BYTES = 0x000000FF000000FFull;
+    constexpr uint64_t GREEN_BYTES = 0x0000FF000000FF00ull;
+    for (; i + 2 <= count; i += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, source + i, sizeof pair);
+        pair = ((pair & LOW_BYTES) << 16) | (pair & GREEN_BYTES) | ((pair >> 16) & LOW_BYTES);
+        std::memcpy(destination + 4 * static_cast<size_t>(i), &pair, sizeof pair);
     }
 #endif
     for (; i < count; ++i)

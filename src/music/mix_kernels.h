@@ -1,8 +1,8 @@
 // The mixer's inner loops: one voice over one stretch of frames that holds no
 // event (no loop boundary, no ramp end), so they run a fixed count. The
 // one-frame arithmetic here is the reference; the wide kernels for x86
-// processors (mix_kernels_x86.cpp) must give the very same bits. Used only by
-// the mixer.
+// processors (mix_kernels_x86.cpp) and for WebAssembly SIMD (below) must give
+// the very same bits. Used only by the mixer.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -70,6 +72,13 @@ MIX_INLINE void addToFrame(float* frame, double value, double leftGain, double r
     const __m128d products = _mm_mul_pd(_mm_set1_pd(value), _mm_set_pd(rightGain, leftGain));
     const __m128d sum = _mm_add_pd(_mm_cvtps_pd(stored), products);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(frame), _mm_castps_si128(_mm_cvtpd_ps(sum)));
+#elif defined(__wasm_simd128__)
+    // The same three roundings as below, on both sides at once.
+    const v128_t stored = wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(frame));
+    const v128_t products =
+        wasm_f64x2_mul(wasm_f64x2_splat(value), wasm_f64x2_make(leftGain, rightGain));
+    wasm_v128_store64_lane(frame, wasm_f32x4_demote_f64x2_zero(wasm_f64x2_add(stored, products)),
+                           0);
 #else
     frame[0] = static_cast<float>(static_cast<double>(frame[0]) + value * leftGain);
     frame[1] = static_cast<float>(static_cast<double>(frame[1]) + value * rightGain);
@@ -82,16 +91,42 @@ MIX_INLINE void mixFrame(Stretch& s, ptrdiff_t frame, double leftGain, double ri
     s.position = advance(s.position, s.delta);
 }
 
+#if defined(__wasm_simd128__)
+// Frames i and i + 1 of a steady stretch in one load and one store of four
+// floats, each rounded exactly as addToFrame rounds it.
+MIX_INLINE void mixFramePair(Stretch& s, int32_t i, v128_t gains) {
+    const double v0 = static_cast<double>(scaledValueAt(s.data, s.position));
+    s.position = advance(s.position, s.delta);
+    const double v1 = static_cast<double>(scaledValueAt(s.data, s.position));
+    s.position = advance(s.position, s.delta);
+    float* frames = s.out + 2 * static_cast<ptrdiff_t>(i);
+    const v128_t stored = wasm_v128_load(frames);
+    const v128_t first = wasm_f64x2_add(wasm_f64x2_promote_low_f32x4(stored),
+                                        wasm_f64x2_mul(wasm_f64x2_splat(v0), gains));
+    const v128_t second =
+        wasm_f64x2_add(wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(stored, stored, 1, 0)),
+                       wasm_f64x2_mul(wasm_f64x2_splat(v1), gains));
+    wasm_v128_store(frames, wasm_i64x2_shuffle(wasm_f32x4_demote_f64x2_zero(first),
+                                               wasm_f32x4_demote_f64x2_zero(second), 0, 2));
+}
+#endif
+
 // Without a ramp: two frames per iteration. (Each kernel works on a local
 // copy of the stretch, which stays in registers: the vector stores may alias
 // anything in memory.)
 MIX_INLINE void mixSteadyPortable(Stretch& stretch) {
     Stretch s = stretch;
     int32_t i = 0;
+#if defined(__wasm_simd128__)
+    const v128_t gains = wasm_f64x2_make(s.leftGain, s.rightGain);
+    for (; i + 2 <= s.frames; i += 2)
+        mixFramePair(s, i, gains);
+#else
     for (; i + 2 <= s.frames; i += 2) {
         mixFrame(s, i, s.leftGain, s.rightGain);
         mixFrame(s, i + 1, s.leftGain, s.rightGain);
     }
+#endif
     if (i < s.frames) mixFrame(s, i, s.leftGain, s.rightGain);
     stretch = s;
 }

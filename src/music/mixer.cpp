@@ -464,6 +464,21 @@ void convertBlock(int16_t* destination, const float* source, int32_t frameCount)
         const __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), packed);
     }
+#elif defined(__wasm_simd128__)
+    // Eight values at a time: pmax(low, v) is low < v ? v : low and pmin(high,
+    // v) is v < high ? v : high, the clip above with NaN to the lower limit;
+    // then to the nearest integer, ties to even.
+    const v128_t low = wasm_f32x4_splat(-32768.0f);
+    const v128_t high = wasm_f32x4_splat(32767.0f);
+    for (; i + 8 <= valueCount; i += 8) {
+        const v128_t a = wasm_f32x4_pmin(high, wasm_f32x4_pmax(low, wasm_v128_load(source + i)));
+        const v128_t b =
+            wasm_f32x4_pmin(high, wasm_f32x4_pmax(low, wasm_v128_load(source + i + 4)));
+        const v128_t packed =
+            wasm_i16x8_narrow_i32x4(wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_nearest(a)),
+                                    wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_nearest(b)));
+        wasm_v128_store(destination + i, packed);
+    }
 #endif
     for (; i < valueCount; ++i)
         destination[i] = clipToSample(source[i]);
