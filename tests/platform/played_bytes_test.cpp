@@ -30,3 +30,47 @@ TEST(PlayedBytes, CountsOnAcrossEachWrapOfTheDevicesCount) {
 }
 
 }  // namespace
+
+// Without a device: whole frames of the clock's milliseconds, never ahead.
+TEST(PlayedBytes, FollowTheClockInWholeFramesWithoutADevice) {
+    struct Case {
+        uint32_t elapsedMs;
+        int32_t rate;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {0, 44100, 0},
+        {1, 44100, 44 * WAVE_FRAME_BYTES},  // 44.1 frames
+        {1000, 44100, 44100 * WAVE_FRAME_BYTES},
+        {1, 50, 0},  // a frame every 20 ms
+        {0xFFFFFFFFu, 384000, uint64_t{0xFFFFFFFFu} * 384 * WAVE_FRAME_BYTES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsedMs);
+        EXPECT_EQ(clockPlayedBytes(c.elapsedMs, c.rate), c.expected);
+    }
+}
+
+// A device that comes while the stream plays starts at the stream's place in
+// the loop: the rest of the loop, then its start up to there.
+TEST(PlayedBytes, ADeviceTakenUpStartsWhereTheStreamIsInTheLoop) {
+    struct Case {
+        uint64_t streamBytes;
+        uint32_t loopBytes;
+        LoopStretches expected;
+    };
+    const Case cases[] = {
+        {0, 353600, {0, 353600, 0}},
+        {4, 353600, {4, 353596, 4}},
+        {353600, 353600, {0, 353600, 0}},                    // exactly a pass later
+        {353600 * 3 + 353596, 353600, {353596, 4, 353596}},  // a frame before the end
+        {(uint64_t{1} << 40) + 8, 16, {8, 8, 8}},            // far on, past 32 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.streamBytes);
+        const LoopStretches s = loopFrom(c.streamBytes, c.loopBytes);
+        EXPECT_EQ(s.from, c.expected.from);
+        EXPECT_EQ(s.firstBytes, c.expected.firstBytes);
+        EXPECT_EQ(s.secondBytes, c.expected.secondBytes);
+    }
+}

@@ -134,9 +134,11 @@ start_exe() {
 
 # As a double click in Explorer starts it: on a console of its own, which
 # nobody reads (wine start /wait gives the program's status).
+#   start_explorer_way [FOLDER]: the copy in FOLDER (the staged one by default)
 start_explorer_way() {
+    local folder=${1:-$STAGE}
     rm -f "$WORK/status"
-    (cd "$STAGE" && timeout 120 wine start /wait /unix "$STAGE/tarvex2001.exe" \
+    (cd "$folder" && timeout 120 wine start /wait /unix "$folder/tarvex2001.exe" \
         >"$WORK/stdout" 2>"$WORK/stderr" </dev/null
         echo $? >"$WORK/status") &
 }
@@ -412,15 +414,13 @@ explorer_start() {
     status_is 0
 }
 
-# Started that way without a sound device: the one line in a message box, no
+# Started that way without its music: the one line in a message box, no
 # console; the box's button closes it with status 1.
 explorer_start_failure() {
-    registry "" -
-    start_explorer_way
-    wait_until 20 window_shown tarvex2001.exe "Tarvex 2001"
-    local shown=$?
-    registry pulse -
-    [ $shown = 0 ] || { echo "no message box"; return 1; }
+    mkdir -p "$WORK/alone"
+    cp "$STAGE/tarvex2001.exe" "$WORK/alone/"
+    start_explorer_way "$WORK/alone"
+    wait_until 20 window_shown tarvex2001.exe "Tarvex 2001" || { echo "no message box"; return 1; }
     ! console_shown || { echo "a console window is on the screen"; return 1; }
     xdotool key Return
     status_is 1
@@ -578,10 +578,21 @@ any_folder_name() {
     ! grep -aq "Call user32.CreateWindowEx" "$WORK/stderr" || { echo "a window was made first"; return 1; }
 }
 
+# No sound device at all: the picture runs, one line says there is no sound
+# for now, Esc ends it in order.
+silent_without_device() {
+    start_exe "$STAGE"
+    wait_picture 512x384+0+0 || return 1
+    [ "$(said | wc -l)" = 1 ] &&
+        said | grep -q "^tarvex2001: no sound for now: cannot open the audio device: waveOutOpen failed with 2 " ||
+        { echo "said: $(said)"; return 1; }
+    wait_until 10 picture_moves || { echo "the picture stands still"; return 1; }
+    xdotool key Escape
+    ended_orderly
+}
 no_sound_device() {
     registry "" -
-    start_exe "$STAGE"
-    one_line_status_1 "cannot open the audio device: "
+    silent_without_device
     local result=$?
     registry pulse -
     return $result
@@ -623,7 +634,7 @@ check "--help, --version, an unknown argument" command_line
 check "DirectDraw paced at the display's rate where Flip does not wait" paced_direct_draw
 check "the display kept on while it runs" keeps_display_on
 check "a folder named outside the ANSI code page" any_folder_name
-check "no sound device: one line, status 1" no_sound_device
+check "no sound device: it plays on silently with one line, Esc ends it" no_sound_device
 check "missing floop.xm: one line, status 1" missing_music
 echo "$PASSED passed, $FAILED failed ($((SECONDS - started)) s)"
 [ "$FAILED" = 0 ]

@@ -1,31 +1,63 @@
-// WaveOutput over waveOut: the caller's whole loop in one header flagged to
-// loop endlessly, which the device re-reads on every pass, so blocks rewritten
+// WaveOutput over waveOut: the caller's whole loop in headers flagged to loop
+// endlessly, which the device re-reads on every pass, so blocks rewritten
 // after they were played are heard on the next.
+//
+// A machine without a sound device (or whose device cannot be had at start)
+// still plays the show: the position follows the clock, and a watcher thread
+// tries to open a device once a second. One that comes starts the loop where
+// the stream is by then, so the music comes back where the picture is.
 // windows.h first: the other system headers build on it.
 #include <windows.h>
 
 #include <mmsystem.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "platform/win32/win32_wave_output.h"
 
 namespace {
 
-struct Wave {
-    HWAVEOUT device;  // null when closed
-    WAVEHDR header;
-    bool prepared;
-    PlayedBytes played;
-    char error[256];
-} wave;
+constexpr auto REOPEN_INTERVAL = std::chrono::seconds(1);
+// A close waits this long for a watcher inside waveOutOpen, then leaves it to
+// the system, which ends it at exit.
+constexpr auto CLOSE_PATIENCE = std::chrono::seconds(1);
+// Loops a header asks for: without end, in practice (272 years of a 2 s loop).
+constexpr DWORD ENDLESS_LOOPS = 0xFFFFFFFF;
 
-void forgetPosition() {
-    wave.played = PlayedBytes{};
+// What the caller, the playback thread (position) and the watcher share. Made
+// once and never freed: a watcher left in a slow open may still touch it
+// until the process ends.
+struct Wave {
+    std::mutex lock;  // guards everything below
+    std::condition_variable changed;
+    int32_t rate;
+    WAVEFORMATEX format;
+    HWAVEOUT device;  // null while there is none
+    // The loop from where the stream was when the device started on it: one
+    // header, or two looped as one.
+    WAVEHDR headers[2];
+    int headerCount;     // prepared and queued
+    uint64_t baseBytes;  // the stream position the device's count starts at
+    PlayedBytes played;
+    // The loop being played (no buffer when none), and when play came.
+    WaveLoop loop;
+    bool playing;
+    uint32_t playedSinceMs;
+    bool watching;        // the watcher is to go on
+    bool watcherRunning;  // it has not ended yet
+    char error[256];
+};
+
+Wave& wave() {
+    static Wave* const state = new Wave{};
+    return *state;
 }
 
-bool open(int32_t rate) {
-    wave.error[0] = '\0';
+WAVEFORMATEX streamFormat(int32_t rate) {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 2;
@@ -34,61 +66,167 @@ bool open(int32_t rate) {
     format.nBlockAlign = WAVE_FRAME_BYTES;
     format.nAvgBytesPerSec = static_cast<DWORD>(rate) * WAVE_FRAME_BYTES;
     format.cbSize = 0;
-    const MMRESULT result = waveOutOpen(&wave.device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
-    if (result != MMSYSERR_NOERROR) {
-        wave.device = nullptr;
-        char text[MAXERRORLENGTH] = "";
-        waveOutGetErrorTextA(result, text, sizeof text);
-        std::snprintf(wave.error, sizeof wave.error, "waveOutOpen failed with %u (%s)",
-                      static_cast<unsigned>(result), text);
+    return format;
+}
+
+void noteOpenFailure(Wave& w, MMRESULT result) {
+    char text[MAXERRORLENGTH] = "";
+    waveOutGetErrorTextA(result, text, sizeof text);
+    std::snprintf(w.error, sizeof w.error, "waveOutOpen failed with %u (%s)",
+                  static_cast<unsigned>(result), text);
+}
+
+void queueHeader(Wave& w, const int16_t* data, uint32_t bytes, DWORD flags) {
+    WAVEHDR& header = w.headers[w.headerCount++];
+    header = WAVEHDR{};
+    header.lpData = reinterpret_cast<LPSTR>(const_cast<int16_t*>(data));
+    header.dwBufferLength = bytes;
+    header.dwFlags = flags;
+    header.dwLoops = ENDLESS_LOOPS;
+    waveOutPrepareHeader(w.device, &header, sizeof header);
+    waveOutWrite(w.device, &header, sizeof header);
+}
+
+// The device plays the loop from stream byte streamBytes on: one looping
+// header from the loop's start, or, from inside it, the rest of the loop and
+// then its start, the two looped together.
+void queueLoopFrom(Wave& w, uint64_t streamBytes) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(w.loop.buffer);
+    const LoopStretches stretches = loopFrom(streamBytes, w.loop.byteCount);
+    w.baseBytes = streamBytes;
+    w.played = PlayedBytes{};
+    w.headerCount = 0;
+    if (stretches.secondBytes == 0) {
+        queueHeader(w, w.loop.buffer, stretches.firstBytes, WHDR_BEGINLOOP | WHDR_ENDLOOP);
+        return;
+    }
+    queueHeader(w, reinterpret_cast<const int16_t*>(bytes + stretches.from), stretches.firstBytes,
+                WHDR_BEGINLOOP);
+    queueHeader(w, w.loop.buffer, stretches.secondBytes, WHDR_ENDLOOP);
+}
+
+uint64_t clockBytes(const Wave& w) {
+    return clockPlayedBytes(timeGetTime() - w.playedSinceMs, w.rate);
+}
+
+// A device the watcher opened becomes the stream's, starting where the stream
+// is, unless the stream was closed meanwhile.
+void adoptDevice(Wave& w, std::unique_lock<std::mutex>& guard, HWAVEOUT fresh) {
+    if (!w.watching) {
+        guard.unlock();
+        waveOutClose(fresh);
+        guard.lock();
+        return;
+    }
+    w.device = fresh;
+    w.watching = false;  // nothing more to watch for
+    if (w.playing && w.loop.buffer != nullptr) queueLoopFrom(w, clockBytes(w));
+}
+
+// Once a second, until a device opens or the stream closes; the open itself
+// without the lock, since a device may take its time to answer.
+void watchForDevice() {
+    Wave& w = wave();
+    std::unique_lock<std::mutex> guard(w.lock);
+    while (w.watching) {
+        w.changed.wait_for(guard, REOPEN_INTERVAL, [&] { return !w.watching; });
+        if (!w.watching) break;
+        const WAVEFORMATEX format = w.format;
+        guard.unlock();
+        HWAVEOUT fresh = nullptr;
+        const MMRESULT result = waveOutOpen(&fresh, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+        guard.lock();
+        if (result == MMSYSERR_NOERROR) adoptDevice(w, guard, fresh);
+    }
+    w.watcherRunning = false;
+    w.changed.notify_all();
+}
+
+// A device at once, as start-up has always had it; else the stream keeps
+// time without one and the watcher looks for one.
+bool open(int32_t rate) {
+    Wave& w = wave();
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (w.watcherRunning) {  // a close that timed out: its watcher is still in an open
+        std::snprintf(w.error, sizeof w.error, "the sound device is still closing");
         return false;
     }
-    forgetPosition();
+    w.error[0] = '\0';
+    w.rate = rate;
+    w.format = streamFormat(rate);
+    w.loop = WaveLoop{};
+    w.playing = false;
+    w.headerCount = 0;
+    w.baseBytes = 0;
+    w.played = PlayedBytes{};
+    const MMRESULT result = waveOutOpen(&w.device, WAVE_MAPPER, &w.format, 0, 0, CALLBACK_NULL);
+    if (result == MMSYSERR_NOERROR) return true;
+    w.device = nullptr;
+    noteOpenFailure(w, result);
+    w.watching = true;
+    w.watcherRunning = true;
+    std::thread(watchForDevice).detach();
     return true;
 }
 
 // The published end is not consulted: the device reads the buffer as it
 // stands, and the ring is whole before it starts.
 void play(const WaveLoop& loop) {
-    if (wave.device == nullptr || loop.buffer == nullptr) return;
-    wave.header = WAVEHDR{};
-    wave.header.lpData = reinterpret_cast<LPSTR>(const_cast<int16_t*>(loop.buffer));
-    wave.header.dwBufferLength = loop.byteCount;
-    wave.header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-    wave.header.dwLoops = 0xFFFFFFFF;
-    waveOutPrepareHeader(wave.device, &wave.header, sizeof wave.header);
-    wave.prepared = true;
-    waveOutWrite(wave.device, &wave.header, sizeof wave.header);
+    Wave& w = wave();
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (loop.buffer == nullptr) return;
+    w.loop = loop;
+    w.playing = true;
+    w.playedSinceMs = timeGetTime();
+    if (w.device != nullptr) queueLoopFrom(w, 0);
 }
 
 uint64_t position() {
-    if (wave.device == nullptr) return 0;
+    Wave& w = wave();
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (!w.playing) return 0;
+    if (w.device == nullptr) return clockBytes(w);
     MMTIME time{};
     time.wType = TIME_BYTES;
-    waveOutGetPosition(wave.device, &time, sizeof time);
+    waveOutGetPosition(w.device, &time, sizeof time);
     // A device that cannot count bytes answers in another unit.
     uint32_t bytes = time.u.cb;
     if (time.wType == TIME_SAMPLES) bytes = time.u.sample * WAVE_FRAME_BYTES;
-    return widenPlayedBytes(wave.played, bytes);
+    return w.baseBytes + widenPlayedBytes(w.played, bytes);
+}
+
+void resetLocked(Wave& w) {
+    w.playing = false;
+    w.loop = WaveLoop{};
+    if (w.device == nullptr) return;
+    waveOutReset(w.device);
+    for (int i = 0; i < w.headerCount; ++i)
+        waveOutUnprepareHeader(w.device, &w.headers[i], sizeof w.headers[i]);
+    w.headerCount = 0;
+    w.baseBytes = 0;
+    w.played = PlayedBytes{};
 }
 
 void reset() {
-    if (wave.device == nullptr) return;
-    waveOutReset(wave.device);
-    if (wave.prepared) waveOutUnprepareHeader(wave.device, &wave.header, sizeof wave.header);
-    wave.prepared = false;
-    forgetPosition();
+    Wave& w = wave();
+    std::lock_guard<std::mutex> guard(w.lock);
+    resetLocked(w);
 }
 
 void close() {
-    if (wave.device == nullptr) return;
-    reset();
-    waveOutClose(wave.device);
-    wave.device = nullptr;
+    Wave& w = wave();
+    std::unique_lock<std::mutex> guard(w.lock);
+    resetLocked(w);
+    w.watching = false;
+    w.changed.notify_all();
+    w.changed.wait_for(guard, CLOSE_PATIENCE, [&] { return !w.watcherRunning; });
+    if (w.device == nullptr) return;
+    waveOutClose(w.device);
+    w.device = nullptr;
 }
 
 const char* lastError() {
-    return wave.error;
+    return wave().error;
 }
 
 const WaveOutput WIN32_WAVE_OUTPUT = {open, play, position, reset, close, lastError, nullptr};
