@@ -590,6 +590,100 @@ silent_without_device() {
     xdotool key Escape
     ended_orderly
 }
+# best_frame PICTURE FOLDER FROM FPS: the time in seconds of FOLDER's
+# reference frame (FPS a second from FROM s) the 512 x 384 PICTURE is nearest to.
+best_frame() {
+    local best=999999 best_frame=0 frame differing
+    for frame in "$2"/*.png; do
+        differing=$(compare -metric AE -fuzz 0.8% "$1" "$frame" null: 2>&1)
+        if [ "${differing%%.*}" -lt "$best" ]; then
+            best=${differing%%.*}
+            best_frame=${frame##*_}
+        fi
+    done
+    awk -v f="${best_frame%.png}" -v from="$3" -v fps="$4" 'BEGIN { printf "%.3f", from + f / fps }'
+}
+
+# picture_ahead SHOT SIZE: milliseconds by which the picture of screenshot SHOT
+# is ahead of the sound the capture holds at SIZE bytes. The picture's time
+# roughly from the reference frames (10 a second), the sound's found in the
+# render near it, then the picture's from frames 50 a second around that.
+picture_ahead() {
+    local rough heard from fine
+    convert "$1" -crop 512x384+0+0 +repage "$WORK/ahead.png"
+    rough=$(best_frame "$WORK/ahead.png" "$WORK/frames" 0 10)
+    heard=$(python3 "$HERE/heard_time.py" "$WORK/capture.raw" "$WORK/render.wav" "$2" "$rough") ||
+        return 1
+    from=$(awk -v h="$heard" 'BEGIN { print (h > 1 ? h - 1 : 0) }')
+    rm -rf "$WORK/fine" && mkdir -p "$WORK/fine"
+    "$HOST/tools/introcapture/introcapture" --fps 50 --from "$from" --to "$(awk -v h="$heard" 'BEGIN { print h + 1 }')" \
+        --png "$WORK/fine" --module "$HOST/floop.xm" >/dev/null 2>&1 || return 1
+    fine=$(best_frame "$WORK/ahead.png" "$WORK/fine" "$from" 50)
+    awk -v p="$fine" -v h="$heard" 'BEGIN { printf "%.0f", 1000 * (p - h) }'
+}
+
+# Screenshots with the capture's size right before and after each, then how
+# far the picture was ahead of the sound at each; the median within
+# SYNC_TOLERANCE_MS (wine's own latency is part of it: with the device there
+# from the start the picture is about 160 ms ahead here). Prints the offsets.
+SYNC_TOLERANCE_MS=200
+picture_with_sound() {
+    local i before after sizes=() offsets=() offset
+    for i in 1 2 3; do
+        before=$(captured_bytes)
+        screenshot "$WORK/heard-$i.png"
+        after=$(captured_bytes)
+        sizes+=($(((before + after) / 2)))
+    done
+    "$HOST/tools/xm2wav/xm2wav" "$HOST/floop.xm" "$WORK/render.wav" --seconds 30 >/dev/null 2>&1
+    for i in 1 2 3; do
+        offset=$(picture_ahead "$WORK/heard-$i.png" "${sizes[$((i - 1))]}") ||
+            { echo "shot $i: $offset"; return 1; }
+        offsets+=("$offset")
+    done
+    printf '%s\n' "${offsets[@]}" | sort -n | awk -v t="$SYNC_TOLERANCE_MS" -v all="${offsets[*]}" \
+        'NR == 2 { m = $1 } END { printf "picture ahead of the sound by %+d ms (shots: %s ms)\n", m, all; exit !(m <= t && m >= -t) }'
+}
+
+record_sink() {
+    parec --device=capture.monitor --format=s16le --rate=44100 --channels=2 --raw \
+        --latency-msec=10 >"$WORK/capture.raw" &
+    PAREC_PID=$!
+}
+stop_recording() {
+    kill "$PAREC_PID"
+    wait "$PAREC_PID" 2>/dev/null
+}
+
+# The sink comes only after the intro has started silently: the watcher takes
+# the device up, and the music heard is where the picture is, not where it
+# would be had it waited for the device.
+heard_where_the_picture_is() {
+    pactl unload-module module-null-sink || return 1
+    start_exe "$STAGE"
+    wait_picture 512x384+0+0 || return 1
+    [ "$(said | wc -l)" = 1 ] && said | grep -q "^tarvex2001: no sound for now: " ||
+        { echo "said: $(said)"; return 1; }
+    pactl load-module module-null-sink sink_name=capture rate=44100 format=s16le channels=2 \
+        >/dev/null || return 1
+    record_sink
+    # A second for the watcher, then 2 s of sound before the first screenshot.
+    wait_until 20 captured_beyond $((3 * 44100 * 4))
+    picture_with_sound
+    local result=$?
+    stop_recording
+    running || { echo "the intro ended: $(said)"; return 1; }
+    return $result
+}
+late_device() {
+    heard_where_the_picture_is
+    local result=$?
+    pactl list short modules | grep -q module-null-sink ||
+        pactl load-module module-null-sink sink_name=capture rate=44100 format=s16le channels=2 \
+            >/dev/null
+    return $result
+}
+
 no_sound_device() {
     registry "" -
     silent_without_device
@@ -634,6 +728,7 @@ check "--help, --version, an unknown argument" command_line
 check "DirectDraw paced at the display's rate where Flip does not wait" paced_direct_draw
 check "the display kept on while it runs" keeps_display_on
 check "a folder named outside the ANSI code page" any_folder_name
+check "a sound device that comes later: heard where the picture is" late_device
 check "no sound device: it plays on silently with one line, Esc ends it" no_sound_device
 check "missing floop.xm: one line, status 1" missing_music
 echo "$PASSED passed, $FAILED failed ($((SECONDS - started)) s)"

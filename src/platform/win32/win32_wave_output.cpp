@@ -5,7 +5,11 @@
 // A machine without a sound device (or whose device cannot be had at start)
 // still plays the show: the position follows the clock, and a watcher thread
 // tries to open a device once a second. One that comes starts the loop where
-// the stream is by then, so the music comes back where the picture is.
+// the stream is by then, so the music comes back where the picture is. A
+// stream's first moments on a new device stall, so the device falls behind
+// the clock as it starts: while it settles, the watcher looks more often and,
+// once the device runs steadily behind, starts the loop again where the clock
+// is.
 // windows.h first: the other system headers build on it.
 #include <windows.h>
 
@@ -22,6 +26,10 @@
 namespace {
 
 constexpr auto REOPEN_INTERVAL = std::chrono::seconds(1);
+constexpr auto SETTLE_LOOK_INTERVAL = std::chrono::milliseconds(250);
+constexpr uint32_t SETTLE_MS = 4000;  // how long after its coming a device is watched
+// Behind the clock by more than this, a settled device starts again.
+constexpr uint32_t BEHIND_TOLERANCE_MS = 30;
 // A close waits this long for a watcher inside waveOutOpen, then leaves it to
 // the system, which ends it at exit.
 constexpr auto CLOSE_PATIENCE = std::chrono::seconds(1);
@@ -47,6 +55,10 @@ struct Wave {
     WaveLoop loop;
     bool playing;
     uint32_t playedSinceMs;
+    // A device taken up late, while it settles: until when it is watched,
+    // and its position and the clock at the last look.
+    uint32_t settleUntilMs;
+    uint64_t lastLookBytes, lastLookClockBytes;
     bool watching;        // the watcher is to go on
     bool watcherRunning;  // it has not ended yet
     char error[256];
@@ -109,6 +121,47 @@ uint64_t clockBytes(const Wave& w) {
     return clockPlayedBytes(timeGetTime() - w.playedSinceMs, w.rate);
 }
 
+uint64_t deviceBytes(Wave& w) {
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    waveOutGetPosition(w.device, &time, sizeof time);
+    // A device that cannot count bytes answers in another unit.
+    uint32_t bytes = time.u.cb;
+    if (time.wType == TIME_SAMPLES) bytes = time.u.sample * WAVE_FRAME_BYTES;
+    return w.baseBytes + widenPlayedBytes(w.played, bytes);
+}
+
+// Stops the device and takes its headers back; its count starts again at 0.
+void emptyDevice(Wave& w) {
+    waveOutReset(w.device);
+    for (int i = 0; i < w.headerCount; ++i)
+        waveOutUnprepareHeader(w.device, &w.headers[i], sizeof w.headers[i]);
+    w.headerCount = 0;
+    w.baseBytes = 0;
+    w.played = PlayedBytes{};
+}
+
+// One look at a device while it settles: moving at the clock's pace (so past
+// its stalls) but behind the clock, it starts the loop again where the clock is.
+void settleDevice(Wave& w) {
+    if (static_cast<int32_t>(timeGetTime() - w.settleUntilMs) >= 0) {
+        w.watching = false;  // settled: nothing more to watch for
+        return;
+    }
+    if (!w.playing) return;
+    const uint64_t clock = clockBytes(w);
+    const uint64_t device = deviceBytes(w);
+    const uint64_t clockMoved = clock - w.lastLookClockBytes;
+    const bool steady = (device - w.lastLookBytes) * 10 >= clockMoved * 9;
+    const uint64_t tolerance = clockPlayedBytes(BEHIND_TOLERANCE_MS, w.rate);
+    if (steady && device + tolerance < clock) {
+        emptyDevice(w);
+        queueLoopFrom(w, clock);
+    }
+    w.lastLookBytes = deviceBytes(w);
+    w.lastLookClockBytes = clockBytes(w);
+}
+
 // A device the watcher opened becomes the stream's, starting where the stream
 // is, unless the stream was closed meanwhile.
 void adoptDevice(Wave& w, std::unique_lock<std::mutex>& guard, HWAVEOUT fresh) {
@@ -119,24 +172,36 @@ void adoptDevice(Wave& w, std::unique_lock<std::mutex>& guard, HWAVEOUT fresh) {
         return;
     }
     w.device = fresh;
-    w.watching = false;  // nothing more to watch for
+    w.settleUntilMs = timeGetTime() + SETTLE_MS;
     if (w.playing && w.loop.buffer != nullptr) queueLoopFrom(w, clockBytes(w));
+    w.lastLookBytes = w.baseBytes;
+    w.lastLookClockBytes = w.baseBytes;
 }
 
-// Once a second, until a device opens or the stream closes; the open itself
-// without the lock, since a device may take its time to answer.
+void openDevice(Wave& w, std::unique_lock<std::mutex>& guard) {
+    const WAVEFORMATEX format = w.format;
+    guard.unlock();
+    HWAVEOUT fresh = nullptr;
+    const MMRESULT result = waveOutOpen(&fresh, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+    guard.lock();
+    if (result == MMSYSERR_NOERROR) adoptDevice(w, guard, fresh);
+}
+
+// Once a second until a device opens, then while it settles, or until the
+// stream closes; the open itself without the lock, since a device may take
+// its time to answer.
 void watchForDevice() {
     Wave& w = wave();
     std::unique_lock<std::mutex> guard(w.lock);
     while (w.watching) {
-        w.changed.wait_for(guard, REOPEN_INTERVAL, [&] { return !w.watching; });
+        const auto interval = w.device != nullptr ? SETTLE_LOOK_INTERVAL : REOPEN_INTERVAL;
+        w.changed.wait_for(guard, interval, [&] { return !w.watching; });
         if (!w.watching) break;
-        const WAVEFORMATEX format = w.format;
-        guard.unlock();
-        HWAVEOUT fresh = nullptr;
-        const MMRESULT result = waveOutOpen(&fresh, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
-        guard.lock();
-        if (result == MMSYSERR_NOERROR) adoptDevice(w, guard, fresh);
+        if (w.device == nullptr) {
+            openDevice(w, guard);
+        } else {
+            settleDevice(w);
+        }
     }
     w.watcherRunning = false;
     w.changed.notify_all();
@@ -185,26 +250,13 @@ uint64_t position() {
     Wave& w = wave();
     std::lock_guard<std::mutex> guard(w.lock);
     if (!w.playing) return 0;
-    if (w.device == nullptr) return clockBytes(w);
-    MMTIME time{};
-    time.wType = TIME_BYTES;
-    waveOutGetPosition(w.device, &time, sizeof time);
-    // A device that cannot count bytes answers in another unit.
-    uint32_t bytes = time.u.cb;
-    if (time.wType == TIME_SAMPLES) bytes = time.u.sample * WAVE_FRAME_BYTES;
-    return w.baseBytes + widenPlayedBytes(w.played, bytes);
+    return w.device != nullptr ? deviceBytes(w) : clockBytes(w);
 }
 
 void resetLocked(Wave& w) {
     w.playing = false;
     w.loop = WaveLoop{};
-    if (w.device == nullptr) return;
-    waveOutReset(w.device);
-    for (int i = 0; i < w.headerCount; ++i)
-        waveOutUnprepareHeader(w.device, &w.headers[i], sizeof w.headers[i]);
-    w.headerCount = 0;
-    w.baseBytes = 0;
-    w.played = PlayedBytes{};
+    if (w.device != nullptr) emptyDevice(w);
 }
 
 void reset() {
