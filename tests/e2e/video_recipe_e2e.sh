@@ -17,14 +17,10 @@ duration() {  # duration FILE STREAM (v or a): seconds as ffprobe reads them
 }
 near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d < 0.05 && d > -0.05) }'; }
 # ffmpeg's whole output, each line tagged with its level ("level" changes
-# nothing but the tags): nothing above info, but for the two warnings ffmpeg
-# gives for every plain stereo WAV (it guesses the layout) and for a pipe
-# that delivers frames faster than the encoder takes them.
+# nothing but the tags): nothing above info.
 only_progress() {  # only_progress FILE
     tr '\r' '\n' <"$1" | awk 'length($0) > 0' |
-        grep -v '^\(\[[a-z0-9_]* @ 0x[0-9a-f]*\] \)\?\[info\] ' |
-        grep -v '^\[warning\] Guessed Channel Layout for Input Stream #1\.0 : stereo$' |
-        grep -v '^\[[a-z0-9]* @ 0x[0-9a-f]*\] \[warning\] Thread message queue blocking; ' >ffmpeg.said ||
+        grep -v '^\(\[[a-z0-9_]* @ 0x[0-9a-f]*\] \)\?\[info\] ' >ffmpeg.said ||
         true  # grep finds no line: all is well
     [ -s ffmpeg.said ] && fail "ffmpeg said more than its progress: $(cat ffmpeg.said)"
     grep -q '\[info\] frame= *120 ' "$1" || fail "ffmpeg showed no progress: $(cat "$1")"
@@ -32,8 +28,9 @@ only_progress() {  # only_progress FILE
 
 status=0
 "$CAPTURE" --module "$MODULE" --fps 60 --from 58 --to 60 --y4m - --wav intro.wav 2>capture.err |
-    ffmpeg -nostdin -loglevel level+info -i - -i intro.wav -c:v libx264 -preset ultrafast \
-        -pix_fmt yuv420p -c:a aac intro.mp4 2>ffmpeg.err || status=$?
+    ffmpeg -nostdin -loglevel level+info -thread_queue_size 1024 -i - -guess_layout_max 0 \
+        -i intro.wav -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+        -af aformat=channel_layouts=stereo -c:a aac intro.mp4 2>ffmpeg.err || status=$?
 [ "$status" = 0 ] || fail "the recipe failed ($status): $(cat capture.err ffmpeg.err)"
 # ffmpeg found the WAV whole from its first byte and never read to the end of
 # it early (it would say so).
@@ -57,8 +54,9 @@ field() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }
 # The same with the sound kept lossless: ffmpeg read every sample of the WAV.
 rm intro.wav
 "$CAPTURE" --module "$MODULE" --fps 60 --from 58 --to 60 --rgb - --wav intro.wav 2>capture.err |
-    ffmpeg -nostdin -loglevel level+info -f rawvideo -pixel_format rgb24 -video_size 512x384 \
-        -framerate 60 -i - -i intro.wav -c:v libx264 -preset ultrafast -c:a pcm_s16le intro.mkv \
+    ffmpeg -nostdin -loglevel level+info -thread_queue_size 1024 -f rawvideo -pixel_format rgb24 \
+        -video_size 512x384 -framerate 60 -i - -guess_layout_max 0 -i intro.wav \
+        -c:v libx264 -preset ultrafast -af aformat=channel_layouts=stereo -c:a pcm_s16le intro.mkv \
         2>ffmpeg.err || fail "the RGB recipe failed: $(cat capture.err ffmpeg.err)"
 only_progress ffmpeg.err
 ffmpeg -nostdin -loglevel error -i intro.mkv -map 0:a -f s16le sound.raw

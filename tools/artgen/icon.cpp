@@ -1,8 +1,8 @@
-// The icons: the cut from the title, averaged down in whole boxes (or
-// enlarged in whole blocks) so every size stays sharp and free of resampling
-// seams, and the small mark: a bevelled "T" (over "2001" where there is
-// room), lit from the top left like the title's letters, on a dark panel, all
-// in the title's own tint.
+// The icons: from 64 pixels up the cut from the title, averaged down in whole
+// boxes (or enlarged in whole blocks) so every size stays sharp and free of
+// resampling seams; below, where the cut's letters no longer read, the small
+// mark: a bevelled "T" (over "2001" where there is room), lit from the top
+// left like the title's letters, on a dark panel, all in the title's own tint.
 #include "icon.h"
 
 #include <cstdint>
@@ -59,6 +59,7 @@ struct MarkLayout {
 constexpr MarkLayout MARK_LAYOUTS[] = {
     {16, {2, 2, 13, 5}, {6, 6, 9, 13}, 0, 0, 0},
     {32, {4, 2, 27, 7}, {12, 8, 19, 17}, 2, 20, 2},
+    {48, {6, 3, 41, 11}, {18, 12, 29, 26}, 4, 30, 3},
 };
 
 // Grey levels before the tint: the title's letters run from a lit edge
