@@ -590,6 +590,7 @@ silent_without_device() {
     xdotool key Escape
     ended_orderly
 }
+
 # best_frame PICTURE FOLDER FROM FPS: the time in seconds of FOLDER's
 # reference frame (FPS a second from FROM s) the 512 x 384 PICTURE is nearest to.
 best_frame() {
