@@ -6,23 +6,13 @@ The capture's last quarter second before SIZE bytes is found in the render
 repeats, the place nearest NEAR seconds is taken. Prints the song's time in
 seconds where that quarter second ends; status 1 when it is silence or is
 not in the render."""
-import struct
 import sys
+
+from wav_chunks import wav_data
 
 RATE = 44100
 FRAME = 4
 KEY_BYTES = RATE * FRAME // 4
-
-
-def wav_data(path):
-    data = open(path, "rb").read()
-    at = 12
-    while at + 8 <= len(data):
-        kind, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        if kind == b"data":
-            return data[at + 8:at + 8 + size]
-        at += 8 + size + (size & 1)
-    sys.exit("heard_time.py: no data chunk in " + path)
 
 
 def heard_seconds(capture, render, size, near):

@@ -6,23 +6,13 @@ they then agree sample for sample.
 Usage: match_sound.py CAPTURE.raw RENDER.wav SECONDS
 CAPTURE is raw 16-bit stereo at 44100 Hz; status 0 when at least SECONDS of it
 equal the render."""
-import struct
 import sys
+
+from wav_chunks import wav_data
 
 FRAME = 4
 RATE = 44100
 KEY_FRAMES = 64
-
-
-def wav_data(path):
-    data = open(path, "rb").read()
-    at = 12
-    while at + 8 <= len(data):
-        kind, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        if kind == b"data":
-            return data[at + 8:at + 8 + size]
-        at += 8 + size + (size & 1)
-    sys.exit("match_sound.py: no data chunk in " + path)
 
 
 def first_sound(capture):
